@@ -1,0 +1,98 @@
+#include "processor/SorvelAudioProcessor.h"
+
+#include "processor/ScopedSemaphoreHold.h"
+
+#if __has_include("editor/SorvelAudioProcessorEditor.h")
+ #include "editor/SorvelAudioProcessorEditor.h"
+ #define SORVEL_HAS_EDITOR 1
+#endif
+
+namespace
+{
+const char* const processingSemaphoreName = "Local\\HarwenAudioPSorvel_semaphore";
+const char* const filtersSemaphoreName = "Local\\HarwenAudioComputeFilters_semaphore";
+} // namespace
+
+SorvelAudioProcessor::SorvelAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    // Index order is the contract with the host, the editor and the state chunk.
+    tiltParam = new RawFloatParameter ("tilt", "tilt", 0.0f);
+    addParameter (tiltParam);
+
+    extraLatency = 0;
+    kernelLength = 6500;
+
+    bypassParam = new SorvelBoolParameter ("bypass", "Bypass", false);
+    addParameter (bypassParam);
+    linPhaseParam = new SorvelBoolParameter ("lin_phase", "linear phase", false);
+    addParameter (linPhaseParam);
+    trimParam = new RawFloatParameter ("trim", "trim", 0.0f);
+    addParameter (trimParam);
+    lowParam = new RawFloatParameter ("low", "low", 0.0f);
+    addParameter (lowParam);
+    highParam = new RawFloatParameter ("high", "high", 0.0f);
+    addParameter (highParam);
+    lowFreqParam = new RawFloatParameter ("low_freq", "low_freq", 150.0f);
+    addParameter (lowFreqParam);
+    highFreqParam = new RawFloatParameter ("high_freq", "high_freq", 4500.0f);
+    addParameter (highFreqParam);
+
+    setLatencySamples (extraLatency);
+
+    processingSemaphore = sorvel::platform::NamedSemaphore (processingSemaphoreName);
+    filtersSemaphore = sorvel::platform::NamedSemaphore (filtersSemaphoreName);
+    locksOpened = processingSemaphore.isValid() && filtersSemaphore.isValid();
+
+    if (locksOpened)
+        allocateBuffers (getBlockSize());
+}
+
+SorvelAudioProcessor::~SorvelAudioProcessor()
+{
+    // A design still pending would otherwise find the buffers gone.
+    cancelPendingUpdate();
+
+    freeBuffers();
+
+    {
+        // FFTW's planner is not re-entrant: plans are destroyed only under the shared lock.
+        const ScopedSemaphoreHold hold (processingSemaphore);
+        cepstrumFft.init (0);
+        blockFft.init (0);
+    }
+
+    processingSemaphore.close();
+    filtersSemaphore.close();
+}
+
+juce::AudioProcessorEditor* SorvelAudioProcessor::createEditor()
+{
+   #if SORVEL_HAS_EDITOR
+    return new SorvelAudioProcessorEditor (*this);
+   #else
+    return new juce::GenericAudioProcessorEditor (*this);
+   #endif
+}
+
+bool SorvelAudioProcessor::hasEditor() const
+{
+    return true;
+}
+
+RawFloatParameter* SorvelAudioProcessor::getFloatParameter (int index) const
+{
+    return dynamic_cast<RawFloatParameter*> (getParameters()[index]);
+}
+
+SorvelBoolParameter* SorvelAudioProcessor::getBoolParameter (int index) const
+{
+    return dynamic_cast<SorvelBoolParameter*> (getParameters()[index]);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new SorvelAudioProcessor();
+}

@@ -1,0 +1,9 @@
+#include "processor/SorvelAudioProcessor.h"
+
+void SorvelAudioProcessor::getStateInformation (juce::MemoryBlock&)
+{
+}
+
+void SorvelAudioProcessor::setStateInformation (const void*, int)
+{
+}
