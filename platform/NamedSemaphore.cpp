@@ -149,9 +149,11 @@ LockFile openLockFileIn(int parentFd, const std::string& parentPath, const std::
     if (dirFd < 0)
         return {};
 
+    // Read-only is enough for flock, and opens even if a narrow umask left
+    // the file without the owner's write bit.
     int fd = -1;
     do
-        fd = openat(dirFd, file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = openat(dirFd, file.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     while (fd < 0 && errno == EINTR);
     ::close(dirFd);
     if (fd < 0)

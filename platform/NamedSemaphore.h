@@ -23,6 +23,8 @@ struct NamedSemaphoreEntry;
 //
 // Not owned: release() may come from another thread than the one that
 // waited. Callers keep to "release only after a successful wait".
+// A child forked with handles open starts with the semaphore free in-process
+// and takes the file lock through a descriptor of its own.
 class NamedSemaphore
 {
 public:

@@ -92,41 +92,51 @@ void BiquadFilter::computeCoefficients()
     if (usesQ (type) && ! (std::isfinite (q) && q > 0.0))
         return;
 
-    const double A = std::pow (10.0, std::fabs (gainDecibels) / 20.0);
-    const double sqrtA = std::sqrt (A);
-    const double sqrt2A = std::sqrt (2.0 * A);
-    const double sqrt2 = std::sqrt (2.0);
+    // Each design computes only the quantities it uses: while a gain ramps this runs every sample.
     const double w = frequency * 6.28318530717958 / sampleRate;
-    const double K = std::tan (w / 2.0);
-    const double K2 = K * K;
+    const auto shelfGain = [this] { return std::pow (10.0, std::fabs (gainDecibels) / 20.0); };
+    const double sqrt2 = std::sqrt (2.0);
 
     Coefficients c;
 
     switch (type)
     {
         case 0: // low shelf with Q
+        {
+            const double A = shelfGain(), sqrtA = std::sqrt (A);
+            const double K = std::tan (w / 2.0), K2 = K * K;
             c = boostOrCut (gainDecibels,
                             { 1.0 + sqrtA * K / q + A * K2, 2.0 * (A * K2 - 1.0), 1.0 - sqrtA * K / q + A * K2 },
                             { 1.0 + K / q + K2, 2.0 * (K2 - 1.0), 1.0 - K / q + K2 });
             break;
+        }
 
         case 1: // high shelf, sqrt 2 form
+        {
+            const double A = shelfGain(), sqrt2A = std::sqrt (2.0 * A);
+            const double K = std::tan (w / 2.0), K2 = K * K;
             c = boostOrCut (gainDecibels,
                             { A + sqrt2A * K + K2, 2.0 * (K2 - A), A - sqrt2A * K + K2 },
                             { 1.0 + sqrt2 * K + K2, 2.0 * (K2 - 1.0), 1.0 - sqrt2 * K + K2 });
             break;
+        }
 
         case 2: // peaking
+        {
+            const double A = shelfGain();
+            const double K = std::tan (w / 2.0), K2 = K * K;
             c = boostOrCut (gainDecibels,
                             { 1.0 + A * K / q + K2, 2.0 * (K2 - 1.0), 1.0 - A * K / q + K2 },
                             { 1.0 + K / q + K2, 2.0 * (K2 - 1.0), 1.0 - K / q + K2 });
             break;
+        }
 
         case 3: // low-pass
         case 4: // high-pass
         case 5: // band-pass, 0 dB at the centre
         case 6: // notch
         {
+            const double K = std::tan (w / 2.0), K2 = K * K;
             const Triple d { 1.0 + K / q + K2, 2.0 * (K2 - 1.0), 1.0 - K / q + K2 };
             Triple m {};
 
@@ -155,15 +165,19 @@ void BiquadFilter::computeCoefficients()
             break;
 
         case 9: // low shelf, sqrt 2 form
+        {
+            const double A = shelfGain(), sqrt2A = std::sqrt (2.0 * A);
+            const double K = std::tan (w / 2.0), K2 = K * K;
             c = boostOrCut (gainDecibels,
                             { 1.0 + sqrt2A * K + A * K2, 2.0 * (A * K2 - 1.0), 1.0 - sqrt2A * K + A * K2 },
                             { 1.0 + sqrt2 * K + K2, 2.0 * (K2 - 1.0), 1.0 - sqrt2 * K + K2 });
             break;
+        }
 
         case 12: // high shelf with Q: the low shelf at the mirror frequency, mirrored back
         {
-            const double Km = std::tan ((3.14159265358979 - w) / 2.0);
-            const double Km2 = Km * Km;
+            const double A = shelfGain(), sqrtA = std::sqrt (A);
+            const double Km = std::tan ((3.14159265358979 - w) / 2.0), Km2 = Km * Km;
             c = boostOrCut (gainDecibels,
                             { 1.0 + sqrtA * Km / q + A * Km2, -2.0 * (A * Km2 - 1.0), 1.0 - sqrtA * Km / q + A * Km2 },
                             { 1.0 + Km / q + Km2, -2.0 * (Km2 - 1.0), 1.0 - Km / q + Km2 });

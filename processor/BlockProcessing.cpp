@@ -47,11 +47,12 @@ void SorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
             buffer.clear (ch, 0, numSamples);
 
         allocateBuffers (std::max (getBlockSize(), numSamples));
-
-        // Out of memory: the block stays silent and the next one asks again.
-        if (allocatedBlockSize < numSamples)
-            return;
     }
+
+    // Out of memory at the last allocation: there is nothing to work with (not even for a
+    // block of 0 samples); the block stays as it is and the next longer one asks again.
+    if (allocatedBlockSize < numSamples || inputFifos[0] == nullptr)
+        return;
 
     const bool linear = isLinearPhase();
 
@@ -172,6 +173,8 @@ void SorvelAudioProcessor::runTiltStage (juce::AudioBuffer<float>& buffer, int n
         fifoFill -= produced;
     }
 
+    const bool resting = (tilt == lastTilt);
+
     for (int ch = 0; ch < tiltChannels; ++ch)
     {
         float* samples = buffer.getWritePointer (ch);
@@ -179,10 +182,24 @@ void SorvelAudioProcessor::runTiltStage (juce::AudioBuffer<float>& buffer, int n
         const float* positiveWet = positiveTiltOutputs[ch];
         const float* negativeWet = negativeTiltOutputs[ch];
 
+        // The switch may change part-way through a block, so it is read at every sample;
+        // get() is the same "at least 0.5" test as isLinearPhase() without its virtual call.
+        const auto& linearSwitch = *linPhaseParam;
+
+        if (resting && tilt == 0.0)
+        {
+            // Wet weight 0: the output is the dry signal. No stream ran for this block, so the
+            // wet buffers hold older frames, which must not reach the output even as 0 x NaN.
+            for (int i = 0; i < n; ++i)
+                samples[i] = linearSwitch.get() ? dryLine[i] : samples[i];
+
+            continue;
+        }
+
         for (int i = 0; i < n; ++i)
         {
-            const double t = (tilt == lastTilt) ? tilt : lastTilt + i * step;
-            const float dry = isLinearPhase() ? dryLine[i] : samples[i];
+            const double t = resting ? tilt : lastTilt + i * step;
+            const float dry = linearSwitch.get() ? dryLine[i] : samples[i];
             const float wet = t >= 0.0 ? positiveWet[i] : negativeWet[i];
             const double weight = std::abs (t);
             const float dryWeight = static_cast<float> (1.0 - weight);

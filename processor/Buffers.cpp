@@ -7,16 +7,22 @@
 
 namespace
 {
+/** What allocatedBlockSize holds while there are no buffers after a failed allocation:
+    below every block length, 0 included, so that the next block of any length asks again. */
+constexpr int noBuffers = -1;
+
+/** The largest transform length that an int holds. */
+constexpr long long largestTransformLength = 1LL << 30;
+
 /** The smallest power of two greater than the given value (which is at least 0). */
-int nextPowerOfTwoAbove (int value)
+long long nextPowerOfTwoAbove (long long value)
 {
-    unsigned int v = static_cast<unsigned int> (value);
-    v |= v >> 1;
-    v |= v >> 2;
-    v |= v >> 4;
-    v |= v >> 8;
-    v |= v >> 16;
-    return static_cast<int> (v + 1);
+    long long power = 1;
+
+    while (power <= value)
+        power *= 2;
+
+    return power;
 }
 
 template <typename T>
@@ -32,18 +38,35 @@ void SorvelAudioProcessor::allocateBuffers (int blockLength)
     {
         const ScopedSemaphoreHold hold (processingSemaphore);
 
+        // Without the lock nothing may be touched; the next block asks again.
+        if (! hold.isHeld())
+        {
+            if (inputFifos[0] == nullptr)
+                allocatedBlockSize = noBuffers;
+
+            return;
+        }
+
         releaseBuffersLocked();
 
         allocatedBlockSize = std::max (0, blockLength);
-        outputLength = std::max (allocatedBlockSize, extraLatency) + extraLatency;
-        fifoLength = outputLength + kernelLength;
-        fftSize = nextPowerOfTwoAbove (allocatedBlockSize + kernelLength + extraLatency - 2);
-
-        const int bins = fftSize / 2 + 1;
-        const int dryLength = outputLength + linearPhaseDelay;
 
         try
         {
+            const long long longestFrame = static_cast<long long> (allocatedBlockSize) + kernelLength + extraLatency - 2;
+
+            // A block whose transform would not fit an int is as far out of reach as
+            // the memory it would need.
+            if (longestFrame >= largestTransformLength)
+                throw std::bad_alloc();
+
+            outputLength = std::max (allocatedBlockSize, extraLatency) + extraLatency;
+            fifoLength = outputLength + kernelLength;
+            fftSize = static_cast<int> (nextPowerOfTwoAbove (longestFrame));
+
+            const int bins = fftSize / 2 + 1;
+            const int dryLength = outputLength + linearPhaseDelay;
+
             for (int ch = 0; ch < processedChannels; ++ch)
             {
                 inputFifos[ch] = new float[static_cast<size_t> (fifoLength)];
@@ -79,15 +102,16 @@ void SorvelAudioProcessor::allocateBuffers (int blockLength)
                 std::fill_n (*spectrum, bins, Complex());
             }
 
+            // The FFT objects are left empty when FFTW has no memory or plan for them.
             if (blockFft.getSize() != static_cast<size_t> (fftSize) || cepstrumFft.getSize() == 0)
                 throw std::bad_alloc();
         }
         catch (const std::bad_alloc&)
         {
-            // Out of memory: hold nothing, and let block processing pass audio through
-            // until a later block asks for the buffers again.
+            // Out of memory: hold nothing, and let block processing leave its blocks
+            // silent until a later block gets the buffers.
             releaseBuffersLocked();
-            allocatedBlockSize = 0;
+            allocatedBlockSize = noBuffers;
             fifoFill = 0;
             outputAvailable = 0;
         }

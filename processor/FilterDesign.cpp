@@ -96,7 +96,11 @@ void SorvelAudioProcessor::computeFilters()
         blockFft.fft (timeBufferA, spectrumScratch);
         std::copy_n (spectrumScratch, bins, pass.linear);
 
-        std::vector<float> minimumPhaseResponse (cepstrumSize, 0.0f);
+        // Room for the transform length as well, so that zero-extending it below does not
+        // allocate a second time.
+        std::vector<float> minimumPhaseResponse;
+        minimumPhaseResponse.reserve (std::max (cepstrumSize, static_cast<size_t> (fftSize)));
+        minimumPhaseResponse.assign (cepstrumSize, 0.0f);
 
         if (getSampleRate() > 0.0)
             minimumPhase (timeBufferA, minimumPhaseResponse);

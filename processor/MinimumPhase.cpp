@@ -29,15 +29,27 @@ void SorvelAudioProcessor::minimumPhase (const float* response, std::vector<floa
     const size_t m = cepstrumSizeFor (kernelLength);
     const size_t half = m / 2;
 
+    // The transforms run at cepstrumFft's length on vectors of m elements, and write m
+    // samples to the output: never let a mismatch run past either.
+    if (cepstrumFft.getSize() != m || output.size() < m)
+        return;
+
     resetTo (paddedResponse, m);
     std::copy_n (response, kernelLength, paddedResponse.begin());
 
     resetTo (responseSpectrum, m);
     cepstrumFft.fft (paddedResponse.data(), responseSpectrum);
 
+    // |X| is needed again for the result: it waits in the result's real parts, which are
+    // overwritten only after it has been read back.
     resetTo (logMagnitudeSpectrum, m);
+    resetTo (minimumPhaseSpectrum, m);
     for (size_t k = 0; k <= half; ++k)
-        logMagnitudeSpectrum[k] = Complex (std::log (std::abs (responseSpectrum[k])), 0.0f);
+    {
+        const float magnitude = std::abs (responseSpectrum[k]);
+        minimumPhaseSpectrum[k] = Complex (magnitude, 0.0f);
+        logMagnitudeSpectrum[k] = Complex (std::log (magnitude), 0.0f);
+    }
 
     resetTo (realCepstrum, m);
     cepstrumFft.ifft (realCepstrum.data(), logMagnitudeSpectrum);
@@ -50,11 +62,10 @@ void SorvelAudioProcessor::minimumPhase (const float* response, std::vector<floa
     resetTo (foldedCepstrumSpectrum, m);
     cepstrumFft.fft (realCepstrum.data(), foldedCepstrumSpectrum);
 
-    resetTo (minimumPhaseSpectrum, m);
     for (size_t k = 0; k <= half; ++k)
     {
         const float theta = foldedCepstrumSpectrum[k].imag() + foldedCepstrumSpectrum[k].imag();
-        const float magnitude = std::abs (responseSpectrum[k]);
+        const float magnitude = minimumPhaseSpectrum[k].real();
         minimumPhaseSpectrum[k] = Complex (magnitude * std::cos (theta), -(magnitude * std::sin (theta)));
     }
 

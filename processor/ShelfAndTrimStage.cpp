@@ -22,12 +22,23 @@ void runShelf (BiquadFilter& filter, GainRamp& ramp, float* samples, int numSamp
     if (! std::isfinite (ramp.start))
         ramp.start = ramp.target;
 
-    for (int i = 0; i < numSamples; ++i)
+    if (ramp.target == ramp.start)
     {
-        const float gain = ramp.target == ramp.start ? ramp.target
-                                                     : static_cast<float> (ramp.start + i * ramp.step);
-        filter.setGainDecibels (static_cast<double> (gain));
-        samples[i] = filter.processSample (samples[i]);
+        // A ramp that has arrived holds one gain for the whole block: one comparison (and
+        // at most one design) instead of one per sample, with the same result.
+        if (numSamples > 0)
+            filter.setGainDecibels (static_cast<double> (ramp.target));
+
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = filter.processSample (samples[i]);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            filter.setGainDecibels (static_cast<double> (static_cast<float> (ramp.start + i * ramp.step)));
+            samples[i] = filter.processSample (samples[i]);
+        }
     }
 
     // Out-of-range input can drive the state to infinity; it must not stay there.

@@ -29,14 +29,14 @@ SlotTable& table()
     return instance;
 }
 
-Vst2::VstIntPtr callThroughSlot (std::size_t index, Vst2::AEffect* effect, Vst2::VstInt32 opcode,
-                                 Vst2::VstInt32 index2, Vst2::VstIntPtr value, void* ptr, float opt)
+Vst2::VstIntPtr callThroughSlot (std::size_t slotIndex, Vst2::AEffect* effect, Vst2::VstInt32 opcode,
+                                 Vst2::VstInt32 index, Vst2::VstIntPtr value, void* ptr, float opt)
 {
-    auto& slot = table().slots[index];
+    auto& slot = table().slots[slotIndex];
     std::shared_lock<std::shared_mutex> lock (slot.mutex);
 
     if (slot.target != nullptr)
-        return slot.target->handleHostCallback (effect, opcode, index2, value, ptr, opt);
+        return slot.target->handleHostCallback (effect, opcode, index, value, ptr, opt);
 
     // A late call after its instance has gone: still answer like a host.
     return opcode == Vst2::audioMasterVersion ? kVstVersion : 0;

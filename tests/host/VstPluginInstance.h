@@ -44,7 +44,8 @@ public:
     VstPluginInstance (const VstPluginInstance&) = delete;
     VstPluginInstance& operator= (const VstPluginInstance&) = delete;
 
-    Vst2::AEffect& effect() const noexcept { return *aeffect; }
+    // The plug-in's record; throws std::logic_error once the instance is closed.
+    Vst2::AEffect& effect() const { return liveEffect(); }
     const std::shared_ptr<VstPluginLibrary>& library() const noexcept { return pluginLibrary; }
     HostCallbackLog& callbacks() noexcept { return callbackLog; }
 
@@ -61,6 +62,11 @@ public:
     void suspend();                                  // effMainsChanged 0
     void startProcessing (double sampleRate, std::int32_t blockSize);   // the three above in a DAW's order
     bool isResumed() const noexcept { return resumed; }
+
+    // Idle thread stopped, editor closed, suspended, effClose. The destructor does the
+    // same; afterwards every call but close throws std::logic_error.
+    void close();
+    bool isClosed() const noexcept { return aeffect == nullptr; }
 
     //==============================================================================
     // Audio. The host's current position (timeInfo().samplePos) advances by each block.
@@ -144,6 +150,9 @@ public:
     Vst2::VstTimeInfo& timeInfo() noexcept { return hostTimeInfo; }
 
 private:
+    static constexpr std::size_t textBufferSize = 512;
+
+    Vst2::AEffect& liveEffect() const;
     Vst2::VstIntPtr handleHostCallback (Vst2::AEffect* effect, Vst2::VstInt32 opcode, Vst2::VstInt32 index,
                                         Vst2::VstIntPtr value, void* ptr, float opt) override;
     std::string dispatchForString (std::int32_t opcode, std::int32_t index);

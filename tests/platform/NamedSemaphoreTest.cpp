@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cctype>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -246,6 +248,11 @@ struct ExclusionCounters
     std::atomic<int> failedWaits;
 };
 
+void PrintTo(const ExclusionCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class NamedSemaphoreExclusionTest : public NamedSemaphoreTest,
                                     public ::testing::WithParamInterface<ExclusionCase>
 {
@@ -334,6 +341,11 @@ struct BlockingCase
     Where holder;
     Where waiter;
 };
+
+void PrintTo(const BlockingCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class NamedSemaphoreBlockingTest : public NamedSemaphoreTest,
                                    public ::testing::WithParamInterface<BlockingCase>
@@ -573,6 +585,11 @@ struct NameCase
     const char* file;
 };
 
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class NamedSemaphoreNameTest : public NamedSemaphoreTest, public ::testing::WithParamInterface<NameCase>
 {
 };
@@ -614,7 +631,47 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase { "a/../../b", "a_.._.._b.lock" },
                       NameCase { "Local\\x y:z*", "Local_x_y_z_.lock" },
                       NameCase { "Gr\xc3\xbc\xc3\x9f", "Gr____.lock" }),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& info) {
+        std::string label = info.param.file;
+        for (char& c : label)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return label + "_" + std::to_string(info.index);
+    });
+
+TEST_F(NamedSemaphoreTest, ByNameAloneUsesTheRuntimeDirFromTheEnvironment)
+{
+    const char* previous = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
+    setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
+    NamedSemaphore handle("Local\\HarwenAudioPSorvel_semaphore");
+    if (saved)
+        setenv("XDG_RUNTIME_DIR", saved->c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+
+    EXPECT_EQ(handle.path(), runtimeDir + "/sorvel-locks/Local_HarwenAudioPSorvel_semaphore.lock");
+}
+
+TEST_F(NamedSemaphoreTest, LockDirectoryIsPrivateWhateverTheUmask)
+{
+    const std::string dir = runtimeDir + "/sorvel-locks";
+    for (const mode_t mask : { 0000, 0022, 0077, 0277 })
+    {
+        SCOPED_TRACE(mask);
+        fs::remove_all(dir);
+        const mode_t oldMask = umask(mask);
+        NamedSemaphore handle = open(uniqueName("umask"));
+        umask(oldMask);
+        ASSERT_TRUE(handle.isValid());
+
+        struct stat st {};
+        ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        ASSERT_EQ(lstat(handle.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0077, 0u);
+    }
+}
 
 // Directories that must not hold our locks: the runtime directory is passed
 // over for the fallback, and an unsafe fallback leaves the handle invalid.
@@ -633,6 +690,11 @@ struct DirectoryCase
     std::string runtimeSuffix; // appended to the runtime directory's path
     Expect expect;
 };
+
+void PrintTo(const DirectoryCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class NamedSemaphoreDirectoryTest : public NamedSemaphoreTest, public ::testing::WithParamInterface<DirectoryCase>
 {
@@ -792,6 +854,27 @@ TEST_F(NamedSemaphoreTest, AnotherUserHasItsOwnObject)
     ours.release();
 }
 
+// Owner-only bits may be masked off the new lock file; the user must still be
+// able to open it again (checked as a user without root's override).
+TEST_F(NamedSemaphoreTest, NarrowUmaskDoesNotLockTheUserOut)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a child as another user";
+    const std::string name = uniqueName("narrow");
+
+    Actor otherUser = Actor::process([this, name] {
+        if (setgid(otherUid) != 0 || setuid(otherUid) != 0)
+            return 1;
+        umask(0277);
+        {
+            const NamedSemaphore first(name, std::nullopt, fallbackParent); // creates the file
+        }
+        NamedSemaphore again(name, std::nullopt, fallbackParent);
+        return again.isValid() && again.wait() ? 0 : 2;
+    });
+    EXPECT_EQ(otherUser.finish(), 0);
+}
+
 // --- Invalid handles ----------------------------------------------------------
 
 TEST_F(NamedSemaphoreTest, InvalidHandlesDoNothing)
@@ -809,9 +892,10 @@ TEST_F(NamedSemaphoreTest, InvalidHandlesDoNothing)
     handles.emplace_back("moved from", std::make_shared<NamedSemaphore>(std::move(moved)));
     handles.emplace_back("closed", std::make_shared<NamedSemaphore>(std::move(closed)));
 
-    for (auto& [label, handle] : handles)
+    for (const auto& labelled : handles)
     {
-        SCOPED_TRACE(label);
+        SCOPED_TRACE(labelled.first);
+        const auto handle = labelled.second;
         EXPECT_FALSE(handle->isValid());
         EXPECT_TRUE(handle->path().empty());
         Actor use = Actor::thread([handle] {

@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P (
                        OtherTypeCase { "Notch", 6, 0.0, 1.0, 1.0, 0.0 },
                        OtherTypeCase { "LowShelfSqrt2Boost", 9, 6.0, plus6, 1.0, nan },
                        OtherTypeCase { "LowShelfSqrt2Cut", 9, -6.0, minus6, 1.0, nan }),
-    [] (const auto& info) { return info.param.name; });
+    [] (const auto& nameInfo) { return nameInfo.param.name; });
 
 TEST (FixedTypes, Type7IsScaledByTheSignedGain)
 {
@@ -454,8 +454,8 @@ const UnusableSetting unusableSettings[] = {
 
 INSTANTIATE_TEST_SUITE_P (ProcessorShelves, UnusableSettings,
                           ::testing::Combine (::testing::Values (0, 12), ::testing::ValuesIn (unusableSettings)),
-                          [] (const auto& info) {
-                              return "Type" + std::to_string (std::get<0> (info.param)) + "_" + std::get<1> (info.param).name;
+                          [] (const auto& nameInfo) {
+                              return "Type" + std::to_string (std::get<0> (nameInfo.param)) + "_" + std::get<1> (nameInfo.param).name;
                           });
 
 TEST (UnusableSettingsOtherTypes, KeepLastGoodCoefficients)

@@ -1,4 +1,5 @@
 #include "fft/FFTW3FFT.h"
+#include "fft/ScaleBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -251,8 +252,8 @@ TEST_P (TransformIdentities, InputsAreLeftUnchanged)
 INSTANTIATE_TEST_SUITE_P (Lengths, TransformIdentities,
                           ::testing::Combine (::testing::Values<size_t> (1, 7, 8, 1000, 8192, 16384),
                                               ::testing::Values (Form::split, Form::complexArray, Form::complexVector)),
-                          [] (const auto& info) {
-                              return "N" + std::to_string (std::get<0> (info.param)) + "_" + formName (std::get<1> (info.param));
+                          [] (const auto& nameInfo) {
+                              return "N" + std::to_string (std::get<0> (nameInfo.param)) + "_" + formName (std::get<1> (nameInfo.param));
                           });
 
 TEST (FFTW3FFTForms, AllFormsAgreeOnTheSameSpectrum)
@@ -399,6 +400,34 @@ TEST (FFTW3FFTEmpty, TransformsDoNothing)
         EXPECT_EQ (im, std::vector<float> (9, 0.75f));
         EXPECT_EQ (spectrum, std::vector<Complex> (9, Complex (2.0f, 3.0f)));
         EXPECT_EQ (fft->getSize(), 0u);
+    }
+}
+
+//==============================================================================
+TEST (ScaleBuffer, MultipliesExactlyCountSamplesSeparateOrInPlace)
+{
+    const float factor = 1.0f / 3.0f;
+
+    for (size_t count : { 0, 1, 7, 8, 9, 23, 64 })
+    {
+        const auto source = randomSignal (count + guard, static_cast<unsigned> (count));
+
+        std::vector<float> separate (count + guard, sentinel);
+        audiofft::scaleBuffer (separate.data(), source.data(), factor, count);
+
+        std::vector<float> inPlace (source);
+        audiofft::scaleBuffer (inPlace.data(), inPlace.data(), factor, count);
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            ASSERT_EQ (separate[i], source[i] * factor) << "count " << count << " at " << i;
+            ASSERT_EQ (inPlace[i], source[i] * factor) << "count " << count << " at " << i;
+        }
+        for (size_t i = count; i < count + guard; ++i)
+        {
+            EXPECT_EQ (separate[i], sentinel) << "count " << count;
+            EXPECT_EQ (inPlace[i], source[i]) << "count " << count;
+        }
     }
 }
 

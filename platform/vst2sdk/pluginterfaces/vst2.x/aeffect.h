@@ -40,7 +40,8 @@ typedef intptr_t VstIntPtr;
 
 /* Four-character codes are stored big-endian in an int32: 'VstP' -> 0x56737450. */
 #define CCONST(a, b, c, d) \
-    ((((VstInt32) (a)) << 24) | (((VstInt32) (b)) << 16) | (((VstInt32) (c)) << 8) | ((VstInt32) (d)))
+    ((int32_t) ((((uint32_t) (unsigned char) (a)) << 24) | (((uint32_t) (unsigned char) (b)) << 16) \
+                | (((uint32_t) (unsigned char) (c)) << 8) | ((uint32_t) (unsigned char) (d))))
 
 enum
 {

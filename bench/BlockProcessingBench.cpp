@@ -1,0 +1,237 @@
+// The whole block path, stereo at 48 kHz, as a host calls it: time per block, real-time
+// factor (seconds of audio per second of CPU) and, for each block, the ratio to the FFTW work
+// the block cannot do without (one forward transform and one or two inverse transforms of
+// fftSize per channel, run bare on plans of that size). And the cost of a shelf gain ramp.
+
+#include "tests/support/ProcessorTestAccess.h"
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int kernelLength = 6500;
+
+enum Parameter
+{
+    tilt = 0,
+    bypass,
+    linPhase,
+    trim,
+    low,
+    high
+};
+
+int fftSizeFor (int blockSize)
+{
+    int size = 1;
+    while (size <= blockSize + kernelLength - 2)
+        size *= 2;
+    return size;
+}
+
+/** A processor at 48 kHz whose filters are designed and whose buffers fit the block. */
+struct DesignedProcessor
+{
+    explicit DesignedProcessor (int blockSize, bool linear)
+        : buffer (2, blockSize)
+    {
+        static juce::ScopedJuceInitialiser_GUI juce;
+
+        processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        set (linPhase, linear ? 1.0f : 0.0f);
+        processor.prepareToPlay (sampleRate, blockSize);
+
+        buffer.clear();
+        processor.processBlock (buffer, midi);   // regrowth and rate gate
+        access.computeFilters();
+
+        std::mt19937 random (1);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                source.push_back (noise (random));
+    }
+
+    void set (int index, float value) { processor.getParameters()[index]->setValue (value); }
+
+    void run()
+    {
+        const int n = buffer.getNumSamples();
+        for (int ch = 0; ch < 2; ++ch)
+            std::copy_n (source.data() + ch * n, n, buffer.getWritePointer (ch));
+
+        processor.processBlock (buffer, midi);
+    }
+
+    SorvelAudioProcessor processor;
+    SorvelAudioProcessorTestAccess access { processor };
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer;
+    std::vector<float> source;
+};
+
+/** Bare FFTW plans of one size, with the transforms a block needs per channel. */
+struct BareTransforms
+{
+    explicit BareTransforms (int size)
+        : n (size),
+          samples (static_cast<float*> (fftwf_malloc (sizeof (float) * static_cast<size_t> (size)))),
+          spectrum (static_cast<fftwf_complex*> (fftwf_malloc (sizeof (fftwf_complex) * static_cast<size_t> (size / 2 + 1)))),
+          forward (fftwf_plan_dft_r2c_1d (size, samples, spectrum, FFTW_ESTIMATE)),
+          inverse (fftwf_plan_dft_c2r_1d (size, spectrum, samples, FFTW_ESTIMATE))
+    {
+        std::fill_n (samples, size, 0.25f);
+    }
+
+    ~BareTransforms()
+    {
+        fftwf_destroy_plan (forward);
+        fftwf_destroy_plan (inverse);
+        fftwf_free (samples);
+        fftwf_free (spectrum);
+    }
+
+    BareTransforms (const BareTransforms&) = delete;
+    BareTransforms& operator= (const BareTransforms&) = delete;
+
+    void runBlock (int inverses)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            fftwf_execute (forward);
+            for (int k = 0; k < inverses; ++k)
+                fftwf_execute (inverse);
+        }
+    }
+
+    /** Seconds per block, the best of several rounds. */
+    double secondsPerBlock (int inverses)
+    {
+        double best = 1.0e9;
+
+        for (int round = 0; round < 7; ++round)
+        {
+            constexpr int repeats = 40;
+            const auto start = std::chrono::steady_clock::now();
+            for (int r = 0; r < repeats; ++r)
+                runBlock (inverses);
+            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+            best = std::min (best, elapsed.count() / repeats);
+        }
+
+        return best;
+    }
+
+    int n;
+    float* samples;
+    fftwf_complex* spectrum;
+    fftwf_plan forward;
+    fftwf_plan inverse;
+};
+
+enum class TiltMotion
+{
+    resting,   // at 0.5: one forward and one inverse transform per channel
+    moving     // 0.4 and 0.6 in turn: both streams, two inverse transforms per channel
+};
+
+void blockBenchmark (benchmark::State& state, bool linear, TiltMotion motion)
+{
+    const int blockSize = static_cast<int> (state.range (0));
+    DesignedProcessor dsp (blockSize, linear);
+    dsp.set (tilt, 0.5f);
+    dsp.run();
+    dsp.run();
+
+    const int inverses = motion == TiltMotion::moving ? 2 : 1;
+    const double bareSeconds = BareTransforms (fftSizeFor (blockSize)).secondsPerBlock (inverses);
+
+    bool flip = false;
+    double blockSeconds = 0.0;
+
+    for (auto _ : state)
+    {
+        if (motion == TiltMotion::moving)
+        {
+            state.PauseTiming();
+            dsp.set (tilt, flip ? 0.4f : 0.6f);
+            flip = ! flip;
+            state.ResumeTiming();
+        }
+
+        const auto start = std::chrono::steady_clock::now();
+        dsp.run();
+        blockSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    const auto iterations = static_cast<double> (state.iterations());
+    state.counters["fftSize"] = fftSizeFor (blockSize);
+    state.counters["bare_us"] = bareSeconds * 1.0e6;
+    state.counters["block_us"] = blockSeconds / iterations * 1.0e6;
+    state.counters["ratio"] = (blockSeconds / iterations) / bareSeconds;
+    state.counters["rtf"] = (blockSize / sampleRate) / (blockSeconds / iterations);
+}
+
+void MinPhaseTiltResting (benchmark::State& state) { blockBenchmark (state, false, TiltMotion::resting); }
+void MinPhaseTiltMoving (benchmark::State& state) { blockBenchmark (state, false, TiltMotion::moving); }
+void LinPhaseTiltResting (benchmark::State& state) { blockBenchmark (state, true, TiltMotion::resting); }
+void LinPhaseTiltMoving (benchmark::State& state) { blockBenchmark (state, true, TiltMotion::moving); }
+
+/** Whole blocks with the shelf gains static, or ramping in every block. */
+void shelfBenchmark (benchmark::State& state, bool ramping)
+{
+    const int blockSize = static_cast<int> (state.range (0));
+    DesignedProcessor dsp (blockSize, false);
+    dsp.set (tilt, 0.5f);
+    dsp.set (low, 3.0f);
+    dsp.set (high, -2.0f);
+    dsp.run();
+    dsp.run();
+
+    bool flip = false;
+    double blockSeconds = 0.0;
+
+    for (auto _ : state)
+    {
+        if (ramping)
+        {
+            state.PauseTiming();
+            dsp.set (low, flip ? 3.0f : 4.0f);
+            dsp.set (high, flip ? -2.0f : -1.0f);
+            flip = ! flip;
+            state.ResumeTiming();
+        }
+
+        const auto start = std::chrono::steady_clock::now();
+        dsp.run();
+        blockSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    state.counters["block_us"] = blockSeconds / static_cast<double> (state.iterations()) * 1.0e6;
+}
+
+void ShelvesStatic (benchmark::State& state) { shelfBenchmark (state, false); }
+void ShelvesRamping (benchmark::State& state) { shelfBenchmark (state, true); }
+
+void blockSizes (benchmark::internal::Benchmark* b)
+{
+    for (int size = 64; size <= 4096; size *= 2)
+        b->Arg (size);
+    b->Unit (benchmark::kMicrosecond);
+}
+} // namespace
+
+BENCHMARK (MinPhaseTiltResting)->Apply (blockSizes);
+BENCHMARK (MinPhaseTiltMoving)->Apply (blockSizes);
+BENCHMARK (LinPhaseTiltResting)->Apply (blockSizes);
+BENCHMARK (LinPhaseTiltMoving)->Apply (blockSizes);
+BENCHMARK (ShelvesStatic)->Apply (blockSizes);
+BENCHMARK (ShelvesRamping)->Apply (blockSizes);

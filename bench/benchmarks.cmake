@@ -1,0 +1,6 @@
+sorvel_add_benchmark(FFTW3FFTBench FFTW3FFTBench.cpp)
+target_include_directories(FFTW3FFTBench PRIVATE ${CMAKE_SOURCE_DIR}/processor)
+sorvel_add_benchmark(BiquadFilterBench BiquadFilterBench.cpp)
+target_include_directories(BiquadFilterBench PRIVATE ${CMAKE_SOURCE_DIR}/processor)
+sorvel_add_benchmark(TiltDesignBench TiltDesignBench.cpp)
+sorvel_add_benchmark(BlockProcessingBench BlockProcessingBench.cpp)

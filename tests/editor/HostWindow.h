@@ -1,0 +1,31 @@
+#pragma once
+
+namespace editortest
+{
+/** The top-level X11 window a DAW would give a plug-in's editor to live in: mapped at a
+    fixed place on the screen, on its own connection to the server named in DISPLAY. */
+class HostWindow
+{
+public:
+    /** Throws std::runtime_error when the X server cannot be reached. */
+    HostWindow (int x, int y, int width, int height);
+    ~HostWindow();
+
+    HostWindow (const HostWindow&) = delete;
+    HostWindow& operator= (const HostWindow&) = delete;
+
+    /** The parent to pass with effEditOpen: the X11 window id. */
+    void* nativeHandle() const noexcept;
+
+    /** Number of windows inside ours, as the server sees them now. */
+    int countChildWindows() const;
+
+    /** Where the window's top-left corner lies on the screen. */
+    int screenX() const;
+    int screenY() const;
+
+private:
+    void* display = nullptr;   // Display*, kept out of this header with its macros
+    unsigned long window = 0;
+};
+} // namespace editortest
