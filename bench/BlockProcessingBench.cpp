@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -112,24 +113,6 @@ struct BareTransforms
         }
     }
 
-    /** Seconds per block, the best of several rounds. */
-    double secondsPerBlock (int inverses)
-    {
-        double best = 1.0e9;
-
-        for (int round = 0; round < 7; ++round)
-        {
-            constexpr int repeats = 40;
-            const auto start = std::chrono::steady_clock::now();
-            for (int r = 0; r < repeats; ++r)
-                runBlock (inverses);
-            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-            best = std::min (best, elapsed.count() / repeats);
-        }
-
-        return best;
-    }
-
     int n;
     float* samples;
     fftwf_complex* spectrum;
@@ -143,6 +126,13 @@ enum class TiltMotion
     moving     // 0.4 and 0.6 in turn: both streams, two inverse transforms per channel
 };
 
+double secondsOf (const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
 void blockBenchmark (benchmark::State& state, bool linear, TiltMotion motion)
 {
     const int blockSize = static_cast<int> (state.range (0));
@@ -151,32 +141,31 @@ void blockBenchmark (benchmark::State& state, bool linear, TiltMotion motion)
     dsp.run();
     dsp.run();
 
+    // The bare transforms run right after each block, so that both see the same load on a
+    // shared machine; the ratio is of the two sums.
+    BareTransforms bare (fftSizeFor (blockSize));
     const int inverses = motion == TiltMotion::moving ? 2 : 1;
-    const double bareSeconds = BareTransforms (fftSizeFor (blockSize)).secondsPerBlock (inverses);
-
     bool flip = false;
-    double blockSeconds = 0.0;
+    double blockSeconds = 0.0, bareSeconds = 0.0;
 
     for (auto _ : state)
     {
         if (motion == TiltMotion::moving)
         {
-            state.PauseTiming();
             dsp.set (tilt, flip ? 0.4f : 0.6f);
             flip = ! flip;
-            state.ResumeTiming();
         }
 
-        const auto start = std::chrono::steady_clock::now();
-        dsp.run();
-        blockSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        const double seconds = secondsOf ([&] { dsp.run(); });
+        state.SetIterationTime (seconds);
+        blockSeconds += seconds;
+        bareSeconds += secondsOf ([&] { bare.runBlock (inverses); });
     }
 
     const auto iterations = static_cast<double> (state.iterations());
     state.counters["fftSize"] = fftSizeFor (blockSize);
-    state.counters["bare_us"] = bareSeconds * 1.0e6;
-    state.counters["block_us"] = blockSeconds / iterations * 1.0e6;
-    state.counters["ratio"] = (blockSeconds / iterations) / bareSeconds;
+    state.counters["bare_us"] = bareSeconds / iterations * 1.0e6;
+    state.counters["ratio"] = blockSeconds / bareSeconds;
     state.counters["rtf"] = (blockSize / sampleRate) / (blockSeconds / iterations);
 }
 
@@ -197,35 +186,42 @@ void shelfBenchmark (benchmark::State& state, bool ramping)
     dsp.run();
 
     bool flip = false;
-    double blockSeconds = 0.0;
 
     for (auto _ : state)
     {
         if (ramping)
         {
-            state.PauseTiming();
             dsp.set (low, flip ? 3.0f : 4.0f);
             dsp.set (high, flip ? -2.0f : -1.0f);
             flip = ! flip;
-            state.ResumeTiming();
         }
 
-        const auto start = std::chrono::steady_clock::now();
-        dsp.run();
-        blockSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime (secondsOf ([&] { dsp.run(); }));
     }
-
-    state.counters["block_us"] = blockSeconds / static_cast<double> (state.iterations()) * 1.0e6;
 }
 
 void ShelvesStatic (benchmark::State& state) { shelfBenchmark (state, false); }
 void ShelvesRamping (benchmark::State& state) { shelfBenchmark (state, true); }
 
+/** What every processed block pays for the two shared locks: one hold of each. */
+void LockHoldsPerBlock (benchmark::State& state)
+{
+    DesignedProcessor dsp (512, false);
+
+    for (auto _ : state)
+    {
+        dsp.access.filtersSemaphore().wait();
+        dsp.access.filtersSemaphore().release();
+        dsp.access.processingSemaphore().wait();
+        dsp.access.processingSemaphore().release();
+    }
+}
+
 void blockSizes (benchmark::internal::Benchmark* b)
 {
     for (int size = 64; size <= 4096; size *= 2)
         b->Arg (size);
-    b->Unit (benchmark::kMicrosecond);
+    b->Unit (benchmark::kMicrosecond)->UseManualTime();
 }
 } // namespace
 
@@ -235,3 +231,4 @@ BENCHMARK (LinPhaseTiltResting)->Apply (blockSizes);
 BENCHMARK (LinPhaseTiltMoving)->Apply (blockSizes);
 BENCHMARK (ShelvesStatic)->Apply (blockSizes);
 BENCHMARK (ShelvesRamping)->Apply (blockSizes);
+BENCHMARK (LockHoldsPerBlock)->Unit (benchmark::kMicrosecond);

@@ -6,20 +6,46 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
+/** product[k] = frame[k] x filter[k] in single precision: real = Xr Hr - Xi Hi, imaginary
+    = Xi Hr + Xr Hi. Two bins at a time where SSE2 is there (each lane does the same
+    operations in the same order, so the result is the same to the bit); the compiler
+    does not vectorise the interleaved form by itself. */
 void multiplySpectra (SorvelAudioProcessor::Complex* product,
                       const SorvelAudioProcessor::Complex* frame,
                       const SorvelAudioProcessor::Complex* filter,
                       int bins)
 {
-    // Written out so that the product stays a plain single-precision one, without the
-    // checks std::complex's operator* does for infinities.
-    for (int k = 0; k < bins; ++k)
+    auto* out = reinterpret_cast<float*> (product);
+    const auto* x = reinterpret_cast<const float*> (frame);
+    const auto* h = reinterpret_cast<const float*> (filter);
+    int k = 0;
+
+   #if defined(__SSE2__)
+    const __m128 signs = _mm_set_ps (1.0f, -1.0f, 1.0f, -1.0f);   // lanes 0..3: -, +, -, +
+
+    for (; k + 2 <= bins; k += 2)
     {
-        const float xr = frame[k].real(), xi = frame[k].imag();
-        const float hr = filter[k].real(), hi = filter[k].imag();
-        product[k] = SorvelAudioProcessor::Complex (xr * hr - xi * hi, xi * hr + xr * hi);
+        const __m128 xv = _mm_loadu_ps (x + 2 * k);                            // xr0 xi0 xr1 xi1
+        const __m128 hv = _mm_loadu_ps (h + 2 * k);                            // hr0 hi0 hr1 hi1
+        const __m128 hr = _mm_shuffle_ps (hv, hv, _MM_SHUFFLE (2, 2, 0, 0));  // hr0 hr0 hr1 hr1
+        const __m128 hi = _mm_shuffle_ps (hv, hv, _MM_SHUFFLE (3, 3, 1, 1));  // hi0 hi0 hi1 hi1
+        const __m128 xs = _mm_shuffle_ps (xv, xv, _MM_SHUFFLE (2, 3, 0, 1));  // xi0 xr0 xi1 xr1
+        _mm_storeu_ps (out + 2 * k, _mm_add_ps (_mm_mul_ps (xv, hr), _mm_mul_ps (_mm_mul_ps (xs, hi), signs)));
+    }
+   #endif
+
+    for (; k < bins; ++k)
+    {
+        const float xr = x[2 * k], xi = x[2 * k + 1];
+        const float hr = h[2 * k], hi = h[2 * k + 1];
+        out[2 * k] = xr * hr - xi * hi;
+        out[2 * k + 1] = xi * hr + xr * hi;
     }
 }
 } // namespace

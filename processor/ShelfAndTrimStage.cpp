@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -16,18 +17,43 @@ void setTargetAndStep (GainRamp& ramp, float target, int numSamples)
     ramp.step = static_cast<double> ((ramp.target - ramp.start) / static_cast<float> (numSamples));
 }
 
-void runShelf (BiquadFilter& filter, GainRamp& ramp, float* samples, int numSamples)
-{
-    // A start that is not a number would make every gain of the block meaningless.
-    if (! std::isfinite (ramp.start))
-        ramp.start = ramp.target;
+/** A gain whose factor 10^(dB / 20) single precision can still hold (about +-770 dB).
+    Beyond it (and for NaN) the value is no setting at all: designed, it would drive the
+    section's state far past anything a sample can carry for thousands of samples. */
+const float largestMeaningfulGain = static_cast<float> (20.0 * std::log10 (static_cast<double> (std::numeric_limits<float>::max())));
 
-    if (ramp.target == ramp.start)
+bool isMeaningfulGain (float decibels)
+{
+    return std::fabs (decibels) <= largestMeaningfulGain;
+}
+
+/** A ramp never starts from a value that made no setting: it starts at its target. */
+void settleStart (GainRamp& ramp)
+{
+    if (! isMeaningfulGain (ramp.start))
+        ramp.start = ramp.target;
+}
+
+/** The section keeps one gain over the whole block. */
+bool holdsOneGain (const GainRamp& ramp)
+{
+    return ! isMeaningfulGain (ramp.target) || ramp.target == ramp.start;
+}
+
+/** Before the first sample of a block that holds one gain: one comparison (and at most one
+    design) instead of one per sample, with the same result. A target that makes no setting
+    is never designed: the section keeps its last gain and coefficients. */
+void applyHeldGain (BiquadFilter& filter, const GainRamp& ramp, int numSamples)
+{
+    if (numSamples > 0 && isMeaningfulGain (ramp.target))
+        filter.setGainDecibels (static_cast<double> (ramp.target));
+}
+
+void runShelf (BiquadFilter& filter, const GainRamp& ramp, float* samples, int numSamples)
+{
+    if (holdsOneGain (ramp))
     {
-        // A ramp that has arrived holds one gain for the whole block: one comparison (and
-        // at most one design) instead of one per sample, with the same result.
-        if (numSamples > 0)
-            filter.setGainDecibels (static_cast<double> (ramp.target));
+        applyHeldGain (filter, ramp, numSamples);
 
         for (int i = 0; i < numSamples; ++i)
             samples[i] = filter.processSample (samples[i]);
@@ -40,9 +66,28 @@ void runShelf (BiquadFilter& filter, GainRamp& ramp, float* samples, int numSamp
             samples[i] = filter.processSample (samples[i]);
         }
     }
+}
 
-    // Out-of-range input can drive the state to infinity; it must not stay there.
-    filter.clearStateIfNotFinite();
+/** Both shelves of both channels in one pass. Each section sees exactly the samples and
+    the order it would see on its own, but the four recursions no longer wait for each
+    other, which is most of a static shelf's cost. */
+void runHeldShelvesTogether (BiquadFilter& lowLeft, BiquadFilter& highLeft,
+                             BiquadFilter& lowRight, BiquadFilter& highRight,
+                             float* left, float* right, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float l = highLeft.processSample (lowLeft.processSample (left[i]));
+        const float r = highRight.processSample (lowRight.processSample (right[i]));
+        left[i] = l;
+        right[i] = r;
+    }
+}
+
+void runHeldShelvesTogether (BiquadFilter& low, BiquadFilter& high, float* samples, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = high.processSample (low.processSample (samples[i]));
 }
 } // namespace
 
@@ -53,12 +98,17 @@ void SorvelAudioProcessor::prepareToPlay (double, int)
 
     const double sampleRate = getSampleRate();
 
+    // A gain that makes no setting is never designed: the section keeps the gain it has.
+    const auto gainFor = [] (const BiquadFilter& section, float decibels) {
+        return isMeaningfulGain (decibels) ? static_cast<double> (decibels) : section.getGainDecibels();
+    };
+
     for (int c = 0; c < processedChannels; ++c)
     {
         shelfFilters[c].setup (0, static_cast<double> (lowFreqParam->getRaw()), 0.35, sampleRate,
-                               static_cast<double> (lowParam->getRaw()));
+                               gainFor (shelfFilters[c], lowParam->getRaw()));
         shelfFilters[c + 2].setup (12, static_cast<double> (highFreqParam->getRaw()), 0.5, sampleRate,
-                                   static_cast<double> (highParam->getRaw()));
+                                   gainFor (shelfFilters[c + 2], highParam->getRaw()));
     }
 
     for (auto* ramp : { &lowGainRamps[0], &lowGainRamps[1], &highGainRamps[0], &highGainRamps[1] })
@@ -90,14 +140,49 @@ void SorvelAudioProcessor::runShelfAndTrimStage (juce::AudioBuffer<float>& buffe
         }
     }
 
+    bool allHeld = true;
+
     for (int c = 0; c < shelfChannels; ++c)
     {
-        shelfFilters[c].setFrequency (static_cast<double> (lowFreqParam->getRaw()));
-        shelfFilters[c + 2].setFrequency (static_cast<double> (highFreqParam->getRaw()));
+        settleStart (lowGainRamps[c]);
+        settleStart (highGainRamps[c]);
+        allHeld = allHeld && holdsOneGain (lowGainRamps[c]) && holdsOneGain (highGainRamps[c]);
+    }
 
-        float* samples = buffer.getWritePointer (c);
-        runShelf (shelfFilters[c], lowGainRamps[c], samples, numSamples);
-        runShelf (shelfFilters[c + 2], highGainRamps[c], samples, numSamples);
+    if (allHeld)
+    {
+        for (int c = 0; c < shelfChannels; ++c)
+        {
+            shelfFilters[c].setFrequency (static_cast<double> (lowFreqParam->getRaw()));
+            shelfFilters[c + 2].setFrequency (static_cast<double> (highFreqParam->getRaw()));
+            applyHeldGain (shelfFilters[c], lowGainRamps[c], numSamples);
+            applyHeldGain (shelfFilters[c + 2], highGainRamps[c], numSamples);
+        }
+
+        if (shelfChannels == 2)
+            runHeldShelvesTogether (shelfFilters[0], shelfFilters[2], shelfFilters[1], shelfFilters[3],
+                                    buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+        else if (shelfChannels == 1)
+            runHeldShelvesTogether (shelfFilters[0], shelfFilters[2], buffer.getWritePointer (0), numSamples);
+    }
+    else
+    {
+        for (int c = 0; c < shelfChannels; ++c)
+        {
+            shelfFilters[c].setFrequency (static_cast<double> (lowFreqParam->getRaw()));
+            shelfFilters[c + 2].setFrequency (static_cast<double> (highFreqParam->getRaw()));
+
+            float* samples = buffer.getWritePointer (c);
+            runShelf (shelfFilters[c], lowGainRamps[c], samples, numSamples);
+            runShelf (shelfFilters[c + 2], highGainRamps[c], samples, numSamples);
+        }
+    }
+
+    // Out-of-range input can drive a section's state to infinity; it must not stay there.
+    for (int c = 0; c < shelfChannels; ++c)
+    {
+        shelfFilters[c].clearStateIfNotFinite();
+        shelfFilters[c + 2].clearStateIfNotFinite();
     }
 
     for (int c = 0; c < shelfChannels; ++c)

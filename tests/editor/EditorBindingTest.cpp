@@ -18,8 +18,8 @@ ParameterMessage endEdit (int index) { return { ParameterMessage::endEdit, index
 
 TEST_F (EditorTest, HighFrequencyKnobAt6000SendsTheRawValueWithoutGestures)
 {
-    waitForTicks();   // the knob follows the parameter's 4500 first
-    ASSERT_EQ (access.high_freq_slider().getValue(), 4500.0);
+    // The knob follows the parameter's 4500 first.
+    ASSERT_TRUE (waitUntil ([&] { return access.high_freq_slider().getValue() == 4500.0; }));
     ASSERT_TRUE (traffic.messages().empty());
 
     access.high_freq_slider().setValue (6000.0, juce::sendNotificationSync);
@@ -65,9 +65,8 @@ TEST_F (EditorTest, ATiltOfPointOneIsStoredInSinglePrecisionAndShownSilently)
     EXPECT_EQ (floatParameter (SorvelAudioProcessor::tiltIndex).getRaw(), 0.1f);
 
     traffic.clear();
-    waitForTicks();
+    ASSERT_TRUE (waitUntil ([&] { return access.tilt_slider().getValue() == static_cast<double> (0.1f); }));
 
-    EXPECT_EQ (access.tilt_slider().getValue(), static_cast<double> (0.1f));
     EXPECT_EQ (access.tilt_slider().getTextFromValue (access.tilt_slider().getValue()), "0.10");
     EXPECT_TRUE (traffic.messages().empty());
 }
@@ -88,13 +87,13 @@ TEST_F (EditorTest, BypassClicksSendBeginTheNewStateAndEnd)
     const int bypassIndex = SorvelAudioProcessor::bypassIndex;
 
     access.bypass().triggerClick();
-    ASSERT_TRUE (editortest::pumpMessagesUntil ([&] { return traffic.messages().size() >= 3; }, 2000));
+    ASSERT_TRUE (editortest::pumpMessagesUntil ([&] { return traffic.messages().size() >= 3; }, 5000));
     EXPECT_EQ (traffic.messages(), (Messages { beginEdit (bypassIndex), automate (bypassIndex, 1.0f), endEdit (bypassIndex) }));
     EXPECT_TRUE (boolParameter (bypassIndex).isOn());
 
     traffic.clear();
     access.bypass().triggerClick();
-    ASSERT_TRUE (editortest::pumpMessagesUntil ([&] { return traffic.messages().size() >= 3; }, 2000));
+    ASSERT_TRUE (editortest::pumpMessagesUntil ([&] { return traffic.messages().size() >= 3; }, 5000));
     EXPECT_EQ (traffic.messages(), (Messages { beginEdit (bypassIndex), automate (bypassIndex, 0.0f), endEdit (bypassIndex) }));
     EXPECT_FALSE (boolParameter (bypassIndex).isOn());
 }
@@ -104,7 +103,7 @@ TEST_F (EditorTest, LinearPhaseClickWritesParameterTwo)
     const int index = SorvelAudioProcessor::linPhaseIndex;
 
     access.lin_phase().triggerClick();
-    ASSERT_TRUE (editortest::pumpMessagesUntil ([&] { return traffic.messages().size() >= 3; }, 2000));
+    ASSERT_TRUE (editortest::pumpMessagesUntil ([&] { return traffic.messages().size() >= 3; }, 5000));
     EXPECT_EQ (traffic.messages(), (Messages { beginEdit (index), automate (index, 1.0f), endEdit (index) }));
     EXPECT_EQ (boolParameter (index).getRaw(), 1.0f);
     EXPECT_FALSE (boolParameter (SorvelAudioProcessor::bypassIndex).isOn());
@@ -112,12 +111,14 @@ TEST_F (EditorTest, LinearPhaseClickWritesParameterTwo)
 
 TEST_F (EditorTest, AClickThatMatchesAHostChangeSendsOnlyTheGesture)
 {
-    // The host turned bypass on since the last tick; the button still shows off.
+    // The host turned bypass on since the last tick; the button still shows off. No
+    // tick may come between: it would show the change before the click.
+    editor->stopTimer();
     hostSets (SorvelAudioProcessor::bypassIndex, 1.0f);
     ASSERT_FALSE (access.bypass().getToggleState());
 
     access.bypass().triggerClick();
-    ASSERT_TRUE (editortest::pumpMessagesUntil ([&] { return traffic.messages().size() >= 2; }, 2000));
+    ASSERT_TRUE (editortest::pumpMessagesUntil ([&] { return traffic.messages().size() >= 2; }, 5000));
     editortest::pumpMessagesFor (20);
 
     EXPECT_EQ (traffic.messages(), (Messages { beginEdit (SorvelAudioProcessor::bypassIndex), endEdit (SorvelAudioProcessor::bypassIndex) }));
@@ -136,26 +137,26 @@ TEST_F (EditorTest, HostChangesShowAtTheNextTickAndNothingGoesBack)
     EXPECT_EQ (access.trim_slider().getValue(), 0.0);
     EXPECT_FALSE (access.lin_phase().getToggleState());
 
-    waitForTicks();
+    ASSERT_TRUE (waitUntil ([&] { return access.lin_phase().getToggleState(); }));
 
+    // One tick shows them all.
     EXPECT_EQ (access.tilt_slider().getValue(), static_cast<double> (-0.4f));
     EXPECT_EQ (access.trim_slider().getValue(), 3.0);
     EXPECT_EQ (access.high_freq_slider().getValue(), 9000.0);
     EXPECT_EQ (access.low_freq_slider().getValue(), 150.0);
-    EXPECT_TRUE (access.lin_phase().getToggleState());
     EXPECT_FALSE (access.bypass().getToggleState());
     EXPECT_TRUE (traffic.messages().empty());
 }
 
 TEST_F (EditorTest, BoolValuesFromHalfUpShowTheButtonOn)
 {
-    const std::pair<float, bool> cases[] = { { 0.5f, true }, { 0.7f, true }, { 0.3f, false }, { 0.0f, false }, { 1.0f, true } };
+    // Alternating, so that every step must be shown by a tick.
+    const std::pair<float, bool> cases[] = { { 0.5f, true }, { 0.3f, false }, { 0.7f, true }, { 0.0f, false }, { 1.0f, true } };
 
     for (auto [value, on] : cases)
     {
         hostSets (SorvelAudioProcessor::bypassIndex, value);
-        waitForTicks (120);
-        EXPECT_EQ (access.bypass().getToggleState(), on) << value;
+        EXPECT_TRUE (waitUntil ([&, shouldBeOn = on] { return access.bypass().getToggleState() == shouldBeOn; })) << value;
     }
 
     EXPECT_TRUE (traffic.messages().empty());
@@ -163,15 +164,15 @@ TEST_F (EditorTest, BoolValuesFromHalfUpShowTheButtonOn)
 
 TEST_F (EditorTest, ALowFrequencyOfHalfAHertzShowsTheRangeStartAndStaysInTheParameter)
 {
+    ASSERT_TRUE (waitUntil ([&] { return access.low_freq_slider().getValue() == 150.0; }));
+
     hostSets (SorvelAudioProcessor::lowFreqIndex, 0.5f);
-    waitForTicks();
+    ASSERT_TRUE (waitUntil ([&] { return access.low_freq_slider().getValue() != 150.0; }));
 
     EXPECT_EQ (access.low_freq_slider().getValue(), 20.0);
     auto* textBox = dynamic_cast<juce::Label*> (access.low_freq_slider().getChildComponent (0));
     ASSERT_NE (textBox, nullptr);
     EXPECT_EQ (textBox->getText(), "20.0 Hz");
-
-    waitForTicks();
     EXPECT_EQ (floatParameter (SorvelAudioProcessor::lowFreqIndex).getRaw(), 0.5f);
     EXPECT_TRUE (traffic.messages().empty());
 }

@@ -40,6 +40,7 @@ class VirtualScreen : public ::testing::Environment
 public:
     void SetUp() override
     {
+        editortest::HostWindow::prepareXlibLikeAHost();
         server = std::make_unique<editortest::XvfbServer> (1024, 768);
         screen = server.get();
     }
@@ -134,7 +135,7 @@ protected:
     {
         window = std::make_unique<editortest::HostWindow> (hostWindowX, hostWindowY, editorWidth, editorHeight);
         ASSERT_TRUE (instance->openEditor (window->nativeHandle()));
-        instance->idleFor (300ms);   // first paint, first timer ticks
+        instance->idleFor (1s);   // first paint, first timer ticks, even on a loaded machine
     }
 
     /** Editor coordinates to screen coordinates. */
@@ -151,7 +152,7 @@ protected:
     void clickAt (int x, int y)
     {
         const auto p = onScreen (x, y);
-        runWhileIdling ({ "xdotool", "mousemove", "--sync", std::to_string (p.x), std::to_string (p.y), "click", "1" });
+        runWhileIdling ({ "xdotool", "mousemove", std::to_string (p.x), std::to_string (p.y), "click", "1" });
     }
 
     /** The automation and gestures the plug-in sent, in order. */
@@ -333,6 +334,26 @@ TEST_F (EditorInHostWindow, TypingIntoTheHighFrequencyBoxSendsTheRawValueWithout
     EXPECT_EQ (instance->getParameter (7), 6000.0f);
 }
 
+TEST_F (EditorInHostWindow, DoubleClickReturnsAKnobToItsDefaultAndSendsIt)
+{
+    instance->setParameter (7, 9000.0f);
+    openEditor();
+    instance->callbacks().clear();
+
+    const auto p = onScreen (highFreqKnob.x + highFreqKnob.width / 2, highFreqKnob.y + 30);
+    runWhileIdling ({ "xdotool", "mousemove", std::to_string (p.x), std::to_string (p.y), "click", "--repeat", "2", "--delay", "60", "1" });
+
+    ASSERT_TRUE (instance->idleUntil ([&] { return instance->callbacks().count (Vst2::audioMasterAutomate) >= 1; }, 5s));
+    instance->idleFor (200ms);
+
+    const auto traffic = parameterTraffic();
+    ASSERT_EQ (traffic.size(), 1u);
+    EXPECT_EQ (traffic[0].opcode, Vst2::audioMasterAutomate);
+    EXPECT_EQ (traffic[0].index, 7);
+    EXPECT_EQ (traffic[0].opt, 4500.0f);
+    EXPECT_EQ (instance->getParameter (7), 4500.0f);
+}
+
 TEST_F (EditorInHostWindow, HostChangesMoveTheKnobsAndNothingGoesBack)
 {
     openEditor();
@@ -341,7 +362,7 @@ TEST_F (EditorInHostWindow, HostChangesMoveTheKnobsAndNothingGoesBack)
     instance->setParameter (6, 0.5f);      // below the knob's range: shown at its start
     instance->setParameter (7, 9000.0f);
     instance->setParameter (2, 1.0f);
-    instance->idleFor (400ms);
+    instance->idleFor (1s);
 
     EXPECT_TRUE (parameterTraffic().empty());
     EXPECT_EQ (instance->getParameter (6), 0.5f);
@@ -392,8 +413,8 @@ TEST_F (EditorInHostWindow, OpensAndClosesRepeatedlyWhileAudioRuns)
     };
 
     window = std::make_unique<editortest::HostWindow> (hostWindowX, hostWindowY, editorWidth, editorHeight);
-    long residentAfterWarmUp = 0;
-    const int warmUp = 5, cycles = 40;
+    long residentAfterWarmUp = 0, blocksAfterWarmUp = 0;
+    const int warmUp = 5, cycles = 80;
 
     for (int i = 0; i < warmUp + cycles; ++i)
     {
@@ -404,17 +425,20 @@ TEST_F (EditorInHostWindow, OpensAndClosesRepeatedlyWhileAudioRuns)
         EXPECT_EQ (window->countChildWindows(), 0) << "cycle " << i;
 
         if (i + 1 == warmUp)
+        {
             residentAfterWarmUp = residentKilobytes();
+            blocksAfterWarmUp = blocks;
+        }
     }
 
-    const long blocksDuringCycles = blocks;
+    const long blocksDuringCycles = blocks - blocksAfterWarmUp;
     stop = true;
     audio.join();
 
-    EXPECT_GT (blocksDuringCycles, 100);
+    EXPECT_GT (blocksDuringCycles, 10) << "the audio thread did not run alongside";
 
-    // An editor that leaked its children, picture or window would grow the process by
-    // far more than this over forty openings.
-    EXPECT_LT (residentKilobytes() - residentAfterWarmUp, 4096) << "kB grown over " << cycles << " openings";
+    // Leaking the children alone costs about 37 kB an opening, well over this bound in
+    // eighty openings; the process's own noise stays a few hundred kB.
+    EXPECT_LT (residentKilobytes() - residentAfterWarmUp, 1024) << "kB grown over " << cycles << " openings";
 }
 } // namespace

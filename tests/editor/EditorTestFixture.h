@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace editortest
@@ -30,8 +31,9 @@ protected:
         (JUCE's VST 2 wrapper swallows the echo of a host's own change). */
     void hostSets (int index, float value) { processor.getParameters()[index]->setValue (value); }
 
-    /** Waits for the editor's own timer to tick at least once more. */
-    void waitForTicks (int milliseconds = 160) { pumpMessagesFor (milliseconds); }
+    /** Runs the message loop, and with it the editor's timer, until the condition
+        holds; generous, since a loaded machine may delay a tick. */
+    static bool waitUntil (const std::function<bool()>& condition) { return pumpMessagesUntil (condition, 5000); }
 
     SorvelAudioProcessor processor;
     ParameterTrafficRecorder traffic { processor };

@@ -6,6 +6,8 @@
 #include "editor/Images.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
 
 namespace
 {
@@ -228,8 +230,8 @@ TEST_F (EditorTest, TiltKnobThumbIsOrangeAndTheOthersUseTheProcessWideGrey)
 TEST_F (EditorTest, TiltDisplayKeepsItsFirstTextWhateverTheTiltDoes)
 {
     hostSets (SorvelAudioProcessor::tiltIndex, 0.75f);
+    ASSERT_TRUE (waitUntil ([&] { return access.tilt_slider().getValue() == 0.75; }));
     access.tilt_slider().setValue (-0.5, juce::sendNotificationSync);
-    waitForTicks();
 
     EXPECT_EQ (access.tilt_display().getText(), "0.00 dB/oct");
 }

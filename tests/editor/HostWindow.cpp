@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <cstdint>
 #include <stdexcept>
 
@@ -10,7 +11,26 @@ namespace editortest
 namespace
 {
 Display* xDisplay (void* d) { return static_cast<Display*> (d); }
+
+std::atomic<int> xErrors { 0 };
+
+int countError (Display*, XErrorEvent*)
+{
+    ++xErrors;
+    return 0;
+}
 } // namespace
+
+void HostWindow::prepareXlibLikeAHost()
+{
+    XInitThreads();
+    XSetErrorHandler (countError);
+}
+
+int HostWindow::errorCount()
+{
+    return xErrors.load();
+}
 
 HostWindow::HostWindow (int x, int y, int width, int height)
 {

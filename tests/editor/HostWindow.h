@@ -11,6 +11,15 @@ public:
     HostWindow (int x, int y, int width, int height);
     ~HostWindow();
 
+    /** Makes Xlib ready for threads and replaces its default error handler, which ends
+        the process, by one that only counts, as a DAW's toolkit does: a plug-in's GUI
+        code makes requests a bare server without a window manager refuses. Call it
+        before any other Xlib use in the process. */
+    static void prepareXlibLikeAHost();
+
+    /** X protocol errors seen since prepareXlibLikeAHost. */
+    static int errorCount();
+
     HostWindow (const HostWindow&) = delete;
     HostWindow& operator= (const HostWindow&) = delete;
 

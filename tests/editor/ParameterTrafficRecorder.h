@@ -1,38 +1,13 @@
 #pragma once
 
+#include "ParameterMessage.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <ostream>
 #include <vector>
 
 namespace editortest
 {
-/** One call that JUCE's VST 2 wrapper would pass on to the host. */
-struct ParameterMessage
-{
-    enum Kind
-    {
-        automate,      // audioMasterAutomate
-        beginEdit,     // audioMasterBeginEdit
-        endEdit        // audioMasterEndEdit
-    };
-
-    Kind kind;
-    int index;
-    float value;
-
-    bool operator== (const ParameterMessage& other) const
-    {
-        return kind == other.kind && index == other.index && value == other.value;
-    }
-};
-
-inline std::ostream& operator<< (std::ostream& os, const ParameterMessage& m)
-{
-    static const char* const names[] = { "automate", "beginEdit", "endEdit" };
-    return os << names[m.kind] << "(" << m.index << ", " << m.value << ")";
-}
-
 /** Listens to a processor the way the VST 2 wrapper does and records what the host
     would receive: parameter changes and change gestures. */
 class ParameterTrafficRecorder : private juce::AudioProcessorListener

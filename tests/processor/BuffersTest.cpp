@@ -502,7 +502,9 @@ TEST_F (BuffersTest, WhileMemoryStaysShortEveryBlockIsSilentEvenAnEmptyOne)
         {
             SCOPED_TRACE ("block of " + std::to_string (length));
             auto block = noiseBlock (length, length);
+            const int attempts = AllocationFaults::seenSinceArming();
             process (*processor, block);
+            EXPECT_GT (AllocationFaults::seenSinceArming(), attempts); // every block asks again
             EXPECT_TRUE (isSilent (block));
             expectNoBuffers (access);
             expectNoLockHeld();
@@ -518,9 +520,39 @@ TEST_F (BuffersTest, WhileMemoryStaysShortEveryBlockIsSilentEvenAnEmptyOne)
     EXPECT_EQ (access.allocatedBlockSize(), blockSize);
     dispatchPendingMessages();
 
+    // In linear-phase mode both paths start with 3249 samples of silence after a regrowth.
     auto processed = noiseBlock (blockSize, 3);
-    runWithin (generousTimeout, "processing after a shortage", [&] { process (*processor, processed); });
+    runWithin (generousTimeout, "processing after a shortage", [&] {
+        for (int block = 0; block < 8; ++block)
+        {
+            processed = noiseBlock (blockSize, block);
+            process (*processor, processed);
+        }
+    });
     EXPECT_TRUE (isFiniteAndAudible (processed));
+}
+
+TEST_F (BuffersTest, ARegrowthThatCannotTakeTheLockTouchesNothing)
+{
+    auto processor = busyProcessor();
+    SorvelAudioProcessorTestAccess access (*processor);
+    const float* fifo = access.inputFifo (0);
+    auto block = noiseBlock (4096);
+
+    runWithin (generousTimeout, "a regrowth without the lock", [&] {
+        SharedLockMonitor::failProcessingLocksOnThisThread (1);
+        process (*processor, block);
+        SharedLockMonitor::failProcessingLocksOnThisThread (0);
+        expectNoLockHeld();
+    });
+
+    EXPECT_TRUE (isSilent (block));
+    EXPECT_EQ (access.allocatedBlockSize(), blockSize);
+    EXPECT_EQ (access.inputFifo (0), fifo);
+    EXPECT_TRUE (filterSpectraAreDesigned (access));
+
+    runWithin (generousTimeout, "the next regrowth", [&] { processNoise (*processor, 4096); });
+    EXPECT_EQ (access.allocatedBlockSize(), 4096);
 }
 
 TEST_F (BuffersTest, AnAddressSpaceLimitFailsAHugeRegrowthCleanly)
@@ -559,7 +591,13 @@ TEST_F (BuffersTest, AnAddressSpaceLimitFailsAHugeRegrowthCleanly)
         if (! filterSpectraAreDesigned (access))
             return 15;
 
-        process (*processor, block);
+        // In linear-phase mode both paths start with 3249 samples of silence after a regrowth.
+        for (int seed = 0; seed < 8; ++seed)
+        {
+            block = noiseBlock (blockSize, seed);
+            process (*processor, block);
+        }
+
         return isFiniteAndAudible (block) ? 0 : 16;
     });
 

@@ -96,6 +96,7 @@ TEST_F (DesignSchedulingTest, ARequestDuringADesignGivesExactlyOneMore)
     ASSERT_TRUE (processor.isUpdatePending());
 
     const int designsBefore = designsOnMessageThread();
+    std::atomic<bool> holding { false };
     std::atomic<bool> requestedDuringDesign { false };
     std::atomic<bool> pendingAfterRequests { false };
 
@@ -104,6 +105,7 @@ TEST_F (DesignSchedulingTest, ARequestDuringADesignGivesExactlyOneMore)
     std::thread holder ([&] {
         auto& lock = access.processingSemaphore();
         const bool held = lock.wait();
+        holding = true;
         const auto deadline = std::chrono::steady_clock::now() + generousTimeout;
 
         while (designsOnMessageThread() == designsBefore && std::chrono::steady_clock::now() < deadline)
@@ -125,7 +127,11 @@ TEST_F (DesignSchedulingTest, ARequestDuringADesignGivesExactlyOneMore)
             lock.release();
     });
 
-    runWithin (generousTimeout, "dispatching while a request comes in", [&] { dispatchPendingMessages(); });
+    while (! holding)
+        std::this_thread::yield();
+
+    // The holder gives the lock back in any case, at the latest after its time-out.
+    dispatchPendingMessages();
     holder.join();
 
     ASSERT_TRUE (requestedDuringDesign);
@@ -247,11 +253,11 @@ TEST_P (HostRule, DecidesWhereDesignsRun)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, HostRule,
-                          ::testing::Values (HostPath { "Steinberg/WaveLab Pro 12", "host", true },
+                          ::testing::Values (HostPath { "opt/My WaveLab Folder", "host", true },
                                              HostPath { "wavelab", "host", true },
                                              HostPath { "WAVELAB", "host", true },
                                              HostPath { "apps/oldWaVeLaBcopy/bin", "host", true },
-                                             HostPath { "plain", "WaveLab12", true },
+                                             HostPath { "plain", "WaveLabHost", true },
                                              HostPath { "WAVE LAB", "host", false },
                                              HostPath { "Wave_Lab", "host", false },
                                              HostPath { "wave/lab", "host", false },

@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -41,6 +42,7 @@ LockFileIdentity lockFiles[2];
 std::atomic<int> messageThreadHolds[2];
 thread_local int threadHolds[2] = {};
 thread_local bool threadHolding[2] = {};
+thread_local int processingLockFailures = 0;
 
 int indexOf (SharedLockMonitor::Lock lock)
 {
@@ -139,6 +141,13 @@ extern "C" int flock (int fd, int operation) noexcept
     {
         releasing (lock);
         return realFlock() (fd, operation);
+    }
+
+    if (lock == 0 && (operation & LOCK_EX) != 0 && processingLockFailures > 0)
+    {
+        --processingLockFailures;
+        errno = ENOLCK;
+        return -1;
     }
 
     if (lock == 0)
@@ -259,4 +268,9 @@ void SharedLockMonitor::forgetStalledHolder()
 
     if (books->stalledProcess.exchange (0) != 0)
         books->processingHolders.fetch_sub (1);
+}
+
+void SharedLockMonitor::failProcessingLocksOnThisThread (int n)
+{
+    processingLockFailures = n;
 }

@@ -53,6 +53,10 @@ public:
     static void stallInsideNextProcessingHold (pid_t process);
     static bool hasStalledInsideProcessingHold (pid_t process);
 
+    /** The calling thread's next n attempts to take the processing lock at process level
+        fail, as flock() does when the kernel has no lock to spare. */
+    static void failProcessingLocksOnThisThread (int n);
+
     /** After the stalled process has been killed: its hold ended with it. */
     static void forgetStalledHolder();
 };

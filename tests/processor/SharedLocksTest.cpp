@@ -56,6 +56,8 @@ protected:
 
     void TearDown() override
     {
+        // A test that failed with its holder still stalled has killed it on the way out.
+        SharedLockMonitor::forgetStalledHolder();
         dispatchPendingMessages();
         EXPECT_EQ (SharedLockMonitor::violationCount(), violationsBefore) << SharedLockMonitor::firstViolation();
         EXPECT_EQ (SharedLockMonitor::processingHolders(), 0);
@@ -77,6 +79,8 @@ protected:
     int violationsBefore = 0;
 };
 
+// In both tests below the lock monitor does the checking, on tear-down: any two holders of
+// the processing lock at once, or any transform or planning outside it, is a violation.
 TEST_F (SharedLocksTest, TwoInstancesInOneProcessNeverWorkAtOnce)
 {
     std::unique_ptr<SorvelAudioProcessor> instances[] = { readyProcessor(), readyProcessor() };
@@ -84,11 +88,12 @@ TEST_F (SharedLocksTest, TwoInstancesInOneProcessNeverWorkAtOnce)
     std::atomic<int> blocks[2] = { 0, 0 };
     std::vector<std::thread> audioThreads;
 
+    // The second instance's blocks keep growing, so that it also reallocates now and then.
     for (int i = 0; i < 2; ++i)
         audioThreads.emplace_back ([&, i] {
             for (int seed = 0; ! stop; ++seed)
             {
-                processNoise (*instances[i], blockSize, seed);
+                processNoise (*instances[i], blockSize + i * (seed / 3), seed);
                 ++blocks[i];
             }
         });
@@ -112,7 +117,8 @@ TEST_F (SharedLocksTest, TwoInstancesInOneProcessNeverWorkAtOnce)
         thread.join();
 
     EXPECT_TRUE (interleaved);
-    EXPECT_EQ (SharedLockMonitor::holdsByMessageThread (Lock::filters) - designsBefore, 8);
+    EXPECT_GE (SharedLockMonitor::holdsByMessageThread (Lock::filters) - designsBefore, 8);
+    EXPECT_GT (SorvelAudioProcessorTestAccess (*instances[1]).allocatedBlockSize(), blockSize);
 }
 
 TEST_F (SharedLocksTest, TwoProcessesNeverWorkAtOnce)
@@ -138,10 +144,11 @@ TEST_F (SharedLocksTest, TwoProcessesNeverWorkAtOnce)
                 if (! eventually ([&] { return progress->rounds[1 - me].load() >= round; }))
                     return 20;
 
-                access.computeFilters();
-
+                // The second child's blocks grow every round: a reallocation each time.
                 for (int block = 0; block < 3; ++block)
-                    processNoise (*processor, blockSize, block);
+                    processNoise (*processor, blockSize + me * round, block);
+
+                access.computeFilters();
 
                 progress->rounds[me] = round + 1;
             }
@@ -165,7 +172,7 @@ TEST_F (SharedLocksTest, TwoProcessesNeverWorkAtOnce)
     stop = true;
     audio.join();
 
-    // A design and three tilt stages per round in each child.
+    // A design and at least three holds for blocks per round in each child.
     EXPECT_GE (SharedLockMonitor::processingHoldsInAllProcesses() - holdsBefore, 2 * rounds * 4);
 }
 

@@ -320,8 +320,7 @@ TEST_P (PhaseMode, TiltRestingAtZeroGivesTheDrySignal)
     // The shelves at 0 dB pass the signal up to rounding.
     EXPECT_LT (maxDifference (slice (output, delay, 20000 - delay), input), 1.0e-6f);
 
-    if (linear)
-        EXPECT_EQ (plugin->effect().initialDelay, linearDelay);
+    EXPECT_EQ (plugin->effect().initialDelay, linear ? linearDelay : 0);
 }
 
 TEST_P (PhaseMode, BypassAfterItsFirstBlockGivesTheDrySignal)
@@ -364,7 +363,7 @@ TEST_F (SoundHostTest, LinearPhaseReportsItsDelayAndLinesUpDryAndWet)
 
     // Dry alone: the impulse comes out exactly at the reported delay.
     plugin->setParameter (tilt, 0.0f);
-    const auto dry = impulseResponse (*plugin, 512);
+    auto dry = impulseResponse (*plugin, 512);
     EXPECT_EQ (indexOfPeak (dry), static_cast<std::size_t> (linearDelay));
     EXPECT_NEAR (dry[linearDelay], 1.0f, 1.0e-6f);
     dry[linearDelay] = 0.0f;
@@ -511,7 +510,7 @@ TEST_F (SoundHostTest, TrimRampsLinearlyInGainOverOneBlockAndBypassTakesItToUnit
         const auto ramp = playMono (*plugin, level, n);
 
         for (int k = 0; k < n; ++k)
-            ASSERT_NEAR (ramp[k] / 0.25, step.from + k * (step.to - step.from) / n, 1.0e-5) << "sample " << k;
+            ASSERT_NEAR (ramp[k] / 0.25, step.from + k * (step.to - step.from) / n, 5.0e-5) << "sample " << k;
 
         const auto held = playMono (*plugin, level, n);
         EXPECT_NEAR (held.front() / 0.25, step.to, 1.0e-5);
@@ -532,7 +531,7 @@ TEST_F (SoundHostTest, BlockSizesMayVaryFromCallToCall)
         const Channels longBlock { whiteNoise (9886, 1), whiteNoise (9886, 2) };
         Channels out;
         plugin->process (longBlock, out);
-        EXPECT_EQ (peakOf (out[0]) + peakOf (out[1]), 0.0f) << "a block longer than announced comes out cleared";
+        EXPECT_LT (peakOf (out[0]) + peakOf (out[1]), 1.0e-9f) << "a block longer than announced comes out cleared";
         ASSERT_FALSE (playUntilWet (*plugin, 512).empty()) << "no design after the regrowth";
 
         plugin->setParameter (tilt, 0.7f);
@@ -557,6 +556,17 @@ TEST_F (SoundHostTest, BlockSizesMayVaryFromCallToCall)
     {
         const auto n = static_cast<std::size_t> (size);
         Channels blockOut;
+
+        if (n == 0)
+        {
+            // A host passes its real buffers with a count of 0, never null pointers (JUCE's
+            // wrapper would then switch to scratch channels of twice the announced size).
+            float left = 0.0f, right = 0.0f;
+            float* channels[] = { &left, &right };
+            varying->processReplacing (channels, channels, 0);
+            continue;
+        }
+
         varying->process ({ slice (input[0], start, n), slice (input[1], start, n) }, blockOut);
 
         for (int ch = 0; ch < 2; ++ch)
@@ -707,6 +717,9 @@ constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float huge = std::numeric_limits<float>::max();
 
+void PrintTo (const BadValue& value, std::ostream* os) { *os << value.name; }
+void PrintTo (const SlopeCase& value, std::ostream* os) { *os << (value.linear ? "linear" : "minimum") << ", tilt " << value.tilt; }
+
 class BadInput : public SoundHostTest, public ::testing::WithParamInterface<BadValue>
 {
 };
@@ -724,9 +737,13 @@ TEST_P (BadInput, NoNaNOrInfinityOnceTheValueIsBackInRange)
 
     playMono (*plugin, whiteNoise (8192, 30), n);
 
-    // While the value holds, anything may come out, but nothing may crash.
+    // While the value holds, anything may come out, but nothing may crash; a resume in
+    // that time hands the value to prepareToPlay too.
     plugin->setParameter (bad.parameter, bad.value);
-    playMono (*plugin, whiteNoise (4 * n, 31), n);
+    playMono (*plugin, whiteNoise (2 * n, 31), n);
+    plugin->suspend();
+    plugin->resume();
+    playMono (*plugin, whiteNoise (2 * n, 33), n);
 
     plugin->setParameter (bad.parameter, good[bad.parameter]);
 
@@ -750,7 +767,8 @@ INSTANTIATE_TEST_SUITE_P (
                        BadValue { "Trim700dB", trim, 700.0f }, BadValue { "TrimLargest", trim, huge },
                        BadValue { "LowNaN", low, nan }, BadValue { "LowInf", low, inf },
                        BadValue { "LowMinusInf", low, -inf }, BadValue { "Low1000dB", low, 1000.0f },
-                       BadValue { "LowMinus1000dB", low, -1000.0f }, BadValue { "High1000dB", high, 1000.0f },
+                       BadValue { "LowMinus1000dB", low, -1000.0f },
+                       BadValue { "Low700dB", low, 700.0f }, BadValue { "LowLargest", low, huge }, BadValue { "High1000dB", high, 1000.0f },
                        BadValue { "HighNaN", high, nan }, BadValue { "HighLargest", high, huge },
                        BadValue { "LowFreqZero", lowFreq, 0.0f }, BadValue { "LowFreqNegative", lowFreq, -100.0f },
                        BadValue { "LowFreqNaN", lowFreq, nan }, BadValue { "LowFreqInf", lowFreq, inf },

@@ -183,7 +183,8 @@ TEST (SoundProcessor, CornerFrequenciesTakeEffectAtTheNextBlockWithoutARamp)
     rig.set (low, 4.0f);
     rig.set (high, -2.0f);
     rig.startDesigned (2);
-    rig.process ({ whiteNoise (512, 7), whiteNoise (512, 8) });
+    rig.process ({ whiteNoise (512, 7), whiteNoise (512, 8) });   // the gains ramp in
+    rig.process ({ whiteNoise (512, 17), whiteNoise (512, 18) });  // and hold
 
     juce::ScopedNoDenormals sameFloatModeAsTheProcessor;
     rig.set (lowFreq, 300.0f);
@@ -263,7 +264,7 @@ TEST (SoundProcessor, BlockOfZeroSamplesMovesTheHistoriesButMakesNoFrame)
 
     EXPECT_EQ (rig.access.fifoFill(), rig.access.kernelLength() - 1);
     EXPECT_EQ (rig.access.outputAvailable(), 0);
-    EXPECT_DOUBLE_EQ (rig.access.lastTilt(), 0.8);
+    EXPECT_EQ (rig.access.lastTilt(), static_cast<double> (0.8f));
     EXPECT_EQ (rig.access.lastTrimDb(), 2.0f);
     EXPECT_EQ (rig.access.lowGainRamp (0).start, 3.0f);
     EXPECT_EQ (rig.access.shelfFilter (0).getFrequency(), 200.0);
