@@ -2,10 +2,6 @@
 
 #include "processor/StateChunk.h"
 
-// Compiled here until they are listed among the plug-in's own sources.
-#include "processor/GeneralNumberText.cpp"
-#include "processor/StateChunk.cpp"
-
 static_assert (SorvelAudioProcessor::numParameters == StateChunk::numValues);
 
 void SorvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
