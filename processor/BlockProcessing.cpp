@@ -48,6 +48,48 @@ void multiplySpectra (SorvelAudioProcessor::Complex* product,
         out[2 * k + 1] = xi * hr + xr * hi;
     }
 }
+/** The crossfade with the tilt resting at t, so both weights hold for the block:
+    x = wet |t| + (1 - |t|) dry, the dry term in single precision, the rest in double.
+    The linear-phase switch is still read once per sample, in order; four reads come
+    before the four samples they choose for, which lets the arithmetic run four wide
+    (the same operations in the same order as one at a time, so the same result). */
+void crossfadeResting (float* samples, const float* dryLine, const float* wet, int numSamples,
+                       double tilt, const SorvelBoolParameter& linearSwitch)
+{
+    const double weight = std::abs (tilt);
+    const float dryWeight = static_cast<float> (1.0 - weight);
+    int i = 0;
+
+   #if defined(__SSE2__)
+    const __m128 dryWeights = _mm_set1_ps (dryWeight);
+    const __m128d weights = _mm_set1_pd (weight);
+
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const int fromLine0 = linearSwitch.get() ? -1 : 0;
+        const int fromLine1 = linearSwitch.get() ? -1 : 0;
+        const int fromLine2 = linearSwitch.get() ? -1 : 0;
+        const int fromLine3 = linearSwitch.get() ? -1 : 0;
+        const __m128 fromLine = _mm_castsi128_ps (_mm_set_epi32 (fromLine3, fromLine2, fromLine1, fromLine0));
+
+        const __m128 dry = _mm_or_ps (_mm_and_ps (fromLine, _mm_loadu_ps (dryLine + i)),
+                                      _mm_andnot_ps (fromLine, _mm_loadu_ps (samples + i)));
+        const __m128 dryTerm = _mm_mul_ps (dryWeights, dry);
+        const __m128 wetv = _mm_loadu_ps (wet + i);
+
+        const __m128d low = _mm_add_pd (_mm_mul_pd (_mm_cvtps_pd (wetv), weights), _mm_cvtps_pd (dryTerm));
+        const __m128d high = _mm_add_pd (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (wetv, wetv)), weights),
+                                         _mm_cvtps_pd (_mm_movehl_ps (dryTerm, dryTerm)));
+        _mm_storeu_ps (samples + i, _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high)));
+    }
+   #endif
+
+    for (; i < numSamples; ++i)
+    {
+        const float dry = linearSwitch.get() ? dryLine[i] : samples[i];
+        samples[i] = static_cast<float> (static_cast<double> (wet[i]) * weight + static_cast<double> (dryWeight * dry));
+    }
+}
 } // namespace
 
 void SorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -222,9 +264,15 @@ void SorvelAudioProcessor::runTiltStage (juce::AudioBuffer<float>& buffer, int n
             continue;
         }
 
+        if (resting)
+        {
+            crossfadeResting (samples, dryLine, tilt >= 0.0 ? positiveWet : negativeWet, n, tilt, linearSwitch);
+            continue;
+        }
+
         for (int i = 0; i < n; ++i)
         {
-            const double t = resting ? tilt : lastTilt + i * step;
+            const double t = lastTilt + i * step;
             const float dry = linearSwitch.get() ? dryLine[i] : samples[i];
             const float wet = t >= 0.0 ? positiveWet[i] : negativeWet[i];
             const double weight = std::abs (t);

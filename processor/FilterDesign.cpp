@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace tiltdesign
 {
@@ -72,45 +73,58 @@ void SorvelAudioProcessor::computeFilters()
     if (! hold.isHeld() || targetSpectrum == nullptr)
         return;
 
-    const int bins = fftSize / 2 + 1;
-    const int shift = (kernelLength - 1) / 2;
-    const size_t cepstrumSize = cepstrumFft.getSize();
-
-    struct Pass
+    // The design allocates its window and responses; under the synchronous host rule it
+    // runs on the audio thread, where no exception may escape. A design cut short leaves
+    // the wet path silent rather than half made.
+    try
     {
-        float slope;
-        Complex* linear;
-        Complex* minPhase;
-    };
+        const int bins = fftSize / 2 + 1;
+        const int shift = (kernelLength - 1) / 2;
+        const size_t cepstrumSize = cepstrumFft.getSize();
 
-    const Pass passes[] = { { -1.0f, positiveTiltLinear, positiveTiltMinPhase },
-                            { 1.0f, negativeTiltLinear, negativeTiltMinPhase } };
+        struct Pass
+        {
+            float slope;
+            Complex* linear;
+            Complex* minPhase;
+        };
 
-    for (const auto& pass : passes)
+        const Pass passes[] = { { -1.0f, positiveTiltLinear, positiveTiltMinPhase },
+                                { 1.0f, negativeTiltLinear, negativeTiltMinPhase } };
+
+        for (const auto& pass : passes)
+        {
+            buildTiltSpectrum (pass.slope, targetSpectrum);
+            blockFft.ifft (timeBufferB, targetSpectrum);
+            tiltdesign::rotateCircular (timeBufferA, timeBufferB, fftSize, shift);
+            tiltdesign::windowAndTruncate (timeBufferA, fftSize, kernelLength);
+
+            blockFft.fft (timeBufferA, spectrumScratch);
+            std::copy_n (spectrumScratch, bins, pass.linear);
+
+            // Room for the transform length as well, so that zero-extending it below does not
+            // allocate a second time.
+            std::vector<float> minimumPhaseResponse;
+            minimumPhaseResponse.reserve (std::max (cepstrumSize, static_cast<size_t> (fftSize)));
+            minimumPhaseResponse.assign (cepstrumSize, 0.0f);
+
+            if (getSampleRate() > 0.0)
+                minimumPhase (timeBufferA, minimumPhaseResponse);
+
+            // Neither windowed nor cut to the kernel length: cut or zero-extended to the
+            // transform length.
+            minimumPhaseResponse.resize (static_cast<size_t> (fftSize), 0.0f);
+
+            blockFft.fft (minimumPhaseResponse.data(), spectrumScratch);
+            std::copy_n (spectrumScratch, bins, pass.minPhase);
+        }
+    }
+    catch (const std::bad_alloc&)
     {
-        buildTiltSpectrum (pass.slope, targetSpectrum);
-        blockFft.ifft (timeBufferB, targetSpectrum);
-        tiltdesign::rotateCircular (timeBufferA, timeBufferB, fftSize, shift);
-        tiltdesign::windowAndTruncate (timeBufferA, fftSize, kernelLength);
+        const int binCount = fftSize / 2 + 1;
 
-        blockFft.fft (timeBufferA, spectrumScratch);
-        std::copy_n (spectrumScratch, bins, pass.linear);
-
-        // Room for the transform length as well, so that zero-extending it below does not
-        // allocate a second time.
-        std::vector<float> minimumPhaseResponse;
-        minimumPhaseResponse.reserve (std::max (cepstrumSize, static_cast<size_t> (fftSize)));
-        minimumPhaseResponse.assign (cepstrumSize, 0.0f);
-
-        if (getSampleRate() > 0.0)
-            minimumPhase (timeBufferA, minimumPhaseResponse);
-
-        // Neither windowed nor cut to the kernel length: cut or zero-extended to the
-        // transform length.
-        minimumPhaseResponse.resize (static_cast<size_t> (fftSize), 0.0f);
-
-        blockFft.fft (minimumPhaseResponse.data(), spectrumScratch);
-        std::copy_n (spectrumScratch, bins, pass.minPhase);
+        for (auto* spectrum : { positiveTiltLinear, negativeTiltLinear, positiveTiltMinPhase, negativeTiltMinPhase })
+            std::fill_n (spectrum, binCount, Complex());
     }
 }
 

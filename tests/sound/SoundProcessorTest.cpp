@@ -206,6 +206,56 @@ TEST (SoundProcessor, CornerFrequenciesTakeEffectAtTheNextBlockWithoutARamp)
     EXPECT_EQ (out[1], expected);
 }
 
+TEST (SoundProcessor, CrossfadeWeighsWetAndDryToTheBit)
+{
+    // x = wet |t| + (1 - |t|) dry: the dry term in single precision, the rest in double,
+    // with t ramping from the last block's value. Wet is what the block left in its stream,
+    // dry the input (minimum phase) or the delay line (linear phase); the shelves follow.
+    for (const bool linear : { false, true })
+    {
+        Rig rig (2, 2);
+        rig.set (linPhase, linear ? 1.0f : 0.0f);
+        rig.set (low, 2.0f);
+        rig.startDesigned (2);
+        rig.process ({ whiteNoise (509, 198), whiteNoise (509, 199) });   // the shelf gain ramps in
+
+        unsigned seed = 200;
+        for (const float value : { 0.5f, 0.5f, -0.3f, -0.3f, 0.7f, 1.0f })
+        {
+            rig.set (tilt, value);
+            const double last = rig.access.lastTilt();
+            const std::vector<Signal> noise { whiteNoise (509, seed), whiteNoise (509, seed + 1) };
+            seed += 2;
+
+            const Signal dryLine (rig.access.dryDelayLine (0), rig.access.dryDelayLine (0) + 509);
+            auto lowShelf = rig.access.shelfFilter (0);
+            auto highShelf = rig.access.shelfFilter (2);
+
+            juce::ScopedNoDenormals sameFloatModeAsTheProcessor;
+            const auto out = rig.process (noise);
+
+            Signal expected (509);
+            for (int i = 0; i < 509; ++i)
+            {
+                const double t = value == static_cast<float> (last) ? value : last + i * ((value - last) / 509.0);
+                const float* wet = t >= 0.0 ? rig.access.positiveTiltOutput (0) : rig.access.negativeTiltOutput (0);
+                const float dry = linear ? dryLine[static_cast<std::size_t> (i)] : noise[0][static_cast<std::size_t> (i)];
+                const float dryTerm = static_cast<float> (1.0 - std::abs (t)) * dry;
+                expected[static_cast<std::size_t> (i)] = static_cast<float> (static_cast<double> (wet[i]) * std::abs (t) + static_cast<double> (dryTerm));
+            }
+
+            lowShelf.setGainDecibels (2.0);   // held gains, set at every sample
+            highShelf.setGainDecibels (0.0);
+            for (auto& sample : expected)
+                sample = lowShelf.processSample (sample);
+            for (auto& sample : expected)
+                sample = highShelf.processSample (sample);
+
+            ASSERT_EQ (out[0], expected) << (linear ? "linear" : "minimum") << " phase, tilt " << last << " to " << value;
+        }
+    }
+}
+
 //==============================================================================
 TEST (SoundProcessor, MonoAndOneInTwoOutLayoutsProcessChannelZeroAsStereoDoes)
 {
