@@ -208,6 +208,10 @@ void VstPluginInstance::processInPlace (std::vector<std::vector<float>>& channel
 
     std::vector<float*> ins (numIns), outs (numOuts);
 
+    // Never null, not even for an empty block (see process()).
+    for (std::size_t i = 0; i < numChannels; ++i)
+        channels[i].reserve (1);
+
     for (std::size_t i = 0; i < numIns; ++i)
         ins[i] = channels[i].data();
 
@@ -237,12 +241,19 @@ void VstPluginInstance::process (const std::vector<std::vector<float>>& inputs, 
 
     std::vector<float*> ins (numIns), outs (numOuts);
 
+    // Real hosts never pass null channel pointers, not even for an empty block: JUCE's
+    // wrapper takes a null output for a missing channel and switches to scratch buffers.
+    static float emptyInput[1] = {};
+
     // The plug-in only reads its inputs; the interface just has no const.
     for (std::size_t i = 0; i < numIns; ++i)
-        ins[i] = const_cast<float*> (inputs[i].data());
+        ins[i] = inputs[i].empty() ? emptyInput : const_cast<float*> (inputs[i].data());
 
     for (std::size_t i = 0; i < numOuts; ++i)
+    {
+        outputs[i].reserve (1);
         outs[i] = outputs[i].data();
+    }
 
     processReplacing (ins.data(), outs.data(), static_cast<std::int32_t> (numFrames));
 }
