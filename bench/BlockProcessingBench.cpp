@@ -3,6 +3,7 @@
 // the block cannot do without (one forward transform and one or two inverse transforms of
 // fftSize per channel, run bare on plans of that size). And the cost of a shelf gain ramp.
 
+#include "ParameterIndex.h"
 #include "tests/support/ProcessorTestAccess.h"
 
 #include <benchmark/benchmark.h>
@@ -20,15 +21,7 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int kernelLength = 6500;
 
-enum Parameter
-{
-    tilt = 0,
-    bypass,
-    linPhase,
-    trim,
-    low,
-    high
-};
+using namespace sorveltest;
 
 int fftSizeFor (int blockSize)
 {

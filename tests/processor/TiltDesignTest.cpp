@@ -1,6 +1,8 @@
 #include "processor/TiltDesign.h"
 #include "tests/support/ProcessorTestAccess.h"
 
+#include "JuceTestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,17 +25,7 @@ constexpr size_t cepstrumSize = 16384;
 constexpr int blockFor8192 = 0;
 constexpr int blockFor32768 = 9886;
 
-class JuceEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { juce.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
-};
-
-const auto* const juceEnvironment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
+const auto* const juceEnvironment = ::testing::AddGlobalTestEnvironment (new JuceTestEnvironment);
 
 /** A processor at a given rate whose buffers are allocated for a given block length.
     Designs are run by hand: no message loop runs, so the request the allocation posts

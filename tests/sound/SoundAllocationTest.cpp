@@ -2,8 +2,11 @@
 // operator new and delete and the C allocator (which FFTW and JUCE reach too) with
 // counting versions, and counts only on the thread inside processBlock while a flag is set.
 
+#include "ParameterIndex.h"
 #include "SignalAnalysis.h"
 #include "tests/support/ProcessorTestAccess.h"
+
+#include "JuceTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -121,29 +124,9 @@ namespace
 {
 using namespace soundtest;
 
-class JuceEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { juce.reset(); }
+const auto* const juceEnvironment = ::testing::AddGlobalTestEnvironment (new JuceTestEnvironment);
 
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
-};
-
-const auto* const juceEnvironment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
-
-enum Parameter
-{
-    tilt = 0,
-    bypass,
-    linPhase,
-    trim,
-    low,
-    high,
-    lowFreq,
-    highFreq
-};
+using namespace sorveltest;
 
 /** Allocations made on this thread while the scope lives. */
 class AllocationCount

@@ -7,6 +7,7 @@
 // gets its designs at once on the audio thread; the Wavelab* tests check that case and
 // skip elsewhere.
 
+#include "ParameterIndex.h"
 #include "SignalAnalysis.h"
 #include "VstPluginInstance.h"
 #include "VstPluginLibrary.h"
@@ -31,17 +32,7 @@ using namespace soundtest;
 
 namespace
 {
-enum Parameter
-{
-    tilt = 0,
-    bypass,
-    linPhase,
-    trim,
-    low,
-    high,
-    lowFreq,
-    highFreq
-};
+using namespace sorveltest;
 
 constexpr int linearDelay = 3249;
 constexpr std::size_t flushLength = 16384;   // more than the FIFO history plus the dry delay

@@ -3,8 +3,11 @@
 // shelf ramps sample by sample. No message loop runs, so a requested design waits until a
 // test runs it by hand.
 
+#include "ParameterIndex.h"
 #include "SignalAnalysis.h"
 #include "tests/support/ProcessorTestAccess.h"
+
+#include "JuceTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -17,29 +20,9 @@ using namespace soundtest;
 
 namespace
 {
-class JuceEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { juce.reset(); }
+const auto* const juceEnvironment = ::testing::AddGlobalTestEnvironment (new JuceTestEnvironment);
 
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
-};
-
-const auto* const juceEnvironment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
-
-enum Parameter
-{
-    tilt = 0,
-    bypass,
-    linPhase,
-    trim,
-    low,
-    high,
-    lowFreq,
-    highFreq
-};
+using namespace sorveltest;
 
 /** A processor prepared as a host prepares it, with a given bus shape. */
 struct Rig
