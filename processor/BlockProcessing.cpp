@@ -155,11 +155,12 @@ void SorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     }
 
     float trim = 0.0f;
-    runTiltStage (buffer, numSamples, trim);
-    runShelfAndTrimStage (buffer, numSamples, trim);
+
+    if (runTiltStage (buffer, numSamples, trim))
+        runShelfAndTrimStage (buffer, numSamples, trim);
 }
 
-void SorvelAudioProcessor::runTiltStage (juce::AudioBuffer<float>& buffer, int numSamples, float& trimForBlock)
+bool SorvelAudioProcessor::runTiltStage (juce::AudioBuffer<float>& buffer, int numSamples, float& trimForBlock)
 {
     const int numChannels = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
     const int tiltChannels = std::min (numChannels, processedChannels);
@@ -167,6 +168,10 @@ void SorvelAudioProcessor::runTiltStage (juce::AudioBuffer<float>& buffer, int n
     const int historyLength = kernelLength - 1;
 
     const ScopedSemaphoreHold hold (processingSemaphore);
+
+    // The shared lock could not be taken: the block passes unprocessed, as at the gates.
+    if (! hold.isHeld())
+        return false;
 
     for (int ch = 0; ch < tiltChannels; ++ch)
         std::copy_n (buffer.getReadPointer (ch), n, inputFifos[ch] + fifoFill);
@@ -301,4 +306,6 @@ void SorvelAudioProcessor::runTiltStage (juce::AudioBuffer<float>& buffer, int n
                 std::memmove (negativeTiltOutputs[ch], negativeTiltOutputs[ch] + n, bytes);
         }
     }
+
+    return true;
 }

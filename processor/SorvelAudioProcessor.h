@@ -85,7 +85,8 @@ private:
     void releaseBuffersLocked();
 
     // Block processing.
-    void runTiltStage (juce::AudioBuffer<float>& buffer, int numSamples, float& trimForBlock);
+    // False when the shared lock could not be taken and the block was left as it came.
+    bool runTiltStage (juce::AudioBuffer<float>& buffer, int numSamples, float& trimForBlock);
     void runShelfAndTrimStage (juce::AudioBuffer<float>& buffer, int numSamples, float trim);
 
     bool isLinearPhase() const { return linPhaseParam->isOn(); }
