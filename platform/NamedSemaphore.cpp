@@ -1,5 +1,6 @@
 #include "NamedSemaphore.h"
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -35,7 +37,7 @@ struct NamedSemaphoreEntry
     std::condition_variable freed;
     bool held = false;
     int fd = -1;
-    pid_t pid = 0; // process whose state held and fd are
+    unsigned forkGeneration = 0; // the process whose state held and fd are (see below)
 };
 
 } // namespace detail
@@ -51,10 +53,25 @@ struct Registry
     std::map<std::string, Entry*> entries; // by lock file path
 };
 
-// Leaked on purpose: handles may be closed during static destruction.
+// Counts the forks that led to this process: a forked child sees a number its parent never
+// had. Cheaper than asking for the process id at every wait and release, which costs a
+// system call each time.
+std::atomic<unsigned> currentForkGeneration { 0 };
+
+void enterForkedChild()
+{
+    currentForkGeneration.fetch_add (1, std::memory_order_relaxed);
+}
+
+// Leaked on purpose: handles may be closed during static destruction. The fork handler is
+// in place before the first entry exists.
 Registry& registry()
 {
-    static auto* instance = new Registry;
+    static auto* instance = []
+    {
+        ::pthread_atfork (nullptr, nullptr, enterForkedChild);
+        return new Registry;
+    }();
     return *instance;
 }
 
@@ -216,10 +233,12 @@ std::optional<std::string> runtimeDirFromEnvironment()
 // descriptor of our own. Called with e.mutex held.
 void leaveParentState(Entry& e)
 {
-    if (e.pid == getpid())
+    const auto generation = currentForkGeneration.load (std::memory_order_relaxed);
+
+    if (e.forkGeneration == generation)
         return;
 
-    e.pid = getpid();
+    e.forkGeneration = generation;
     e.held = false;
 
     LockFile fresh;
@@ -253,6 +272,8 @@ NamedSemaphore::NamedSemaphore(const std::string& name, const std::optional<std:
 {
     try
     {
+        registry(); // installs the fork handler before the first entry can be inherited
+
         LockFile lockFile = openLockFile(name, runtimeDir, fallbackParent);
         if (lockFile.fd < 0)
             return;
@@ -265,7 +286,7 @@ NamedSemaphore::NamedSemaphore(const std::string& name, const std::optional<std:
             fresh->fallbackParent = fallbackParent;
             fresh->path = lockFile.path;
             fresh->fd = lockFile.fd;
-            fresh->pid = getpid();
+            fresh->forkGeneration = currentForkGeneration.load (std::memory_order_relaxed);
 
             Registry& reg = registry();
             const std::lock_guard<std::mutex> lock(reg.mutex);
