@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -235,6 +236,62 @@ TEST (SoundProcessor, CrossfadeWeighsWetAndDryToTheBit)
                 sample = highShelf.processSample (sample);
 
             ASSERT_EQ (out[0], expected) << (linear ? "linear" : "minimum") << " phase, tilt " << last << " to " << value;
+        }
+    }
+}
+
+//==============================================================================
+/** Tilt resting at 0, reached by the tilt itself or by bypass: no stream runs, so no
+    product spectrum is formed and no inverse transform is run (each inverse transform
+    reads the product that is formed just before it), and the output is the dry signal,
+    delayed by the linear-phase delay line in that mode. */
+TEST (SoundProcessor, TiltRestingAtZeroRunsNoInverseTransform)
+{
+    const struct
+    {
+        const char* name;
+        bool linear, byBypass;
+    } cases[] = { { "minimum phase, tilt 0", false, false }, { "linear phase, tilt 0", true, false },
+                  { "minimum phase, bypass", false, true },  { "linear phase, bypass", true, true } };
+
+    for (const auto& c : cases)
+    {
+        Rig rig (2, 2);
+        rig.set (linPhase, c.linear ? 1.0f : 0.0f);
+        rig.set (tilt, 0.7f);
+        rig.startDesigned (2);
+        rig.process ({ whiteNoise (512, 301), whiteNoise (512, 302) });
+
+        if (c.byBypass)
+            rig.set (bypass, 1.0f);
+        else
+            rig.set (tilt, 0.0f);
+
+        rig.process ({ whiteNoise (512, 303), whiteNoise (512, 304) });   // the ramp to 0 runs both streams
+
+        for (unsigned b = 0; b < 8; ++b)   // fills the linear-phase delay line with signal
+            rig.process ({ whiteNoise (512, 310 + b), whiteNoise (512, 320 + b) });
+
+        const int bins = rig.access.fftSize() / 2 + 1;
+        const SorvelAudioProcessorTestAccess::Complex marker { 12345.0f, -6789.0f };
+        std::fill_n (rig.access.positiveProductSpectrum(), bins, marker);
+        std::fill_n (rig.access.negativeProductSpectrum(), bins, marker);
+
+        const Signal dryLine (rig.access.dryDelayLine (0), rig.access.dryDelayLine (0) + 512);
+        const std::vector<Signal> noise { whiteNoise (512, 305), whiteNoise (512, 306) };
+        const auto out = rig.process (noise);
+
+        for (const auto* product : { rig.access.positiveProductSpectrum(), rig.access.negativeProductSpectrum() })
+            EXPECT_EQ (std::count (product, product + bins, marker), bins) << c.name;
+
+        // The shelves at 0 dB pass the signal up to rounding; in linear phase the dry
+        // signal comes from the delay line, which held what was played 3249 samples ago.
+        const Signal& dry = c.linear ? dryLine : noise[0];
+        EXPECT_LT (maxDifference (out[0], dry), 1.0e-6f) << c.name;
+
+        if (c.linear)
+        {
+            EXPECT_GT (maxDifference (out[0], noise[0]), 0.1f) << c.name << ": not the undelayed input";
         }
     }
 }
