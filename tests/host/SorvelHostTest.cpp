@@ -1,6 +1,7 @@
 // The plug-in as a VST 2 host sees it: identity, flags, capabilities, parameters,
 // programs, speaker arrangements and the host's own bypass, through the built library.
 
+#include "LoadedPluginSuite.h"
 #include "VstPluginInstance.h"
 #include "VstPluginLibrary.h"
 
@@ -22,30 +23,15 @@ namespace
 {
 constexpr int numParameters = 8;
 
-class SorvelHostTest : public ::testing::Test
+class SorvelHostTest : public testhost::LoadedPluginSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        library = VstPluginLibrary::load (SORVEL_PLUGIN_PATH);
-        // Keeps JUCE alive between the tests' instances, as a host with other plug-ins would.
-        keepAlive = std::make_unique<VstPluginInstance> (library);
-    }
-
-    static void TearDownTestSuite()
-    {
-        keepAlive.reset();
-        library.reset();
-    }
-
     void SetUp() override
     {
         plugin = std::make_unique<VstPluginInstance> (library);
         plugin->open();
     }
 
-    static inline std::shared_ptr<VstPluginLibrary> library;
-    static inline std::unique_ptr<VstPluginInstance> keepAlive;
     std::unique_ptr<VstPluginInstance> plugin;
 };
 

@@ -69,6 +69,26 @@ void expectNoLockHeld()
     EXPECT_EQ (SharedLockMonitor::processingHolders(), 0);
 }
 
+/** Every buffer and spectrum of the processor is released. */
+void expectBuffersReleased (const SorvelAudioProcessorTestAccess& access)
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_EQ (access.inputFifo (ch), nullptr);
+        EXPECT_EQ (access.positiveTiltOutput (ch), nullptr);
+        EXPECT_EQ (access.negativeTiltOutput (ch), nullptr);
+        EXPECT_EQ (access.dryDelayLine (ch), nullptr);
+    }
+
+    EXPECT_EQ (access.timeBufferA(), nullptr);
+
+    for (const auto* spectrum : { access.targetSpectrum(), access.frameSpectrum(),
+                                  access.positiveProductSpectrum(), access.negativeProductSpectrum(),
+                                  access.positiveTiltLinear(), access.negativeTiltLinear(),
+                                  access.positiveTiltMinPhase(), access.negativeTiltMinPhase() })
+        EXPECT_EQ (spectrum, nullptr);
+}
+
 /** Every length, counter and buffer as an allocation for a block of the given length leaves them. */
 void expectFreshAllocation (const SorvelAudioProcessorTestAccess& access, int block)
 {
@@ -245,23 +265,7 @@ TEST_F (BuffersTest, FreeingTwiceOnlyTakesTheLockTheSecondTime)
 
     access.freeBuffers();
 
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        EXPECT_EQ (access.inputFifo (ch), nullptr);
-        EXPECT_EQ (access.positiveTiltOutput (ch), nullptr);
-        EXPECT_EQ (access.negativeTiltOutput (ch), nullptr);
-        EXPECT_EQ (access.dryDelayLine (ch), nullptr);
-    }
-
-    EXPECT_EQ (access.timeBufferA(), nullptr);
-    EXPECT_EQ (access.targetSpectrum(), nullptr);
-    EXPECT_EQ (access.frameSpectrum(), nullptr);
-    EXPECT_EQ (access.positiveProductSpectrum(), nullptr);
-    EXPECT_EQ (access.negativeProductSpectrum(), nullptr);
-    EXPECT_EQ (access.positiveTiltLinear(), nullptr);
-    EXPECT_EQ (access.negativeTiltLinear(), nullptr);
-    EXPECT_EQ (access.positiveTiltMinPhase(), nullptr);
-    EXPECT_EQ (access.negativeTiltMinPhase(), nullptr);
+    expectBuffersReleased (access);
     EXPECT_EQ (access.fifoLength(), 0);
     EXPECT_EQ (access.outputLength(), 0);
 
@@ -396,19 +400,7 @@ void disarm()
 void expectNoBuffers (const SorvelAudioProcessorTestAccess& access)
 {
     EXPECT_LT (access.allocatedBlockSize(), 0);
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        EXPECT_EQ (access.inputFifo (ch), nullptr);
-        EXPECT_EQ (access.positiveTiltOutput (ch), nullptr);
-        EXPECT_EQ (access.negativeTiltOutput (ch), nullptr);
-        EXPECT_EQ (access.dryDelayLine (ch), nullptr);
-    }
-
-    EXPECT_EQ (access.timeBufferA(), nullptr);
-    EXPECT_EQ (access.targetSpectrum(), nullptr);
-    EXPECT_EQ (access.positiveTiltLinear(), nullptr);
-    EXPECT_EQ (access.negativeTiltMinPhase(), nullptr);
+    expectBuffersReleased (access);
 }
 
 bool isSilent (const juce::AudioBuffer<float>& block)

@@ -9,6 +9,7 @@
 
 #include "ParameterIndex.h"
 #include "SignalAnalysis.h"
+#include "LoadedPluginSuite.h"
 #include "VstPluginInstance.h"
 #include "VstPluginLibrary.h"
 
@@ -116,22 +117,9 @@ std::vector<BlockKind> playUntilWet (VstPluginInstance& plugin, int blockSize)
     return {};
 }
 
-class SoundHostTest : public ::testing::Test
+class SoundHostTest : public testhost::LoadedPluginSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        library = VstPluginLibrary::load (SORVEL_PLUGIN_PATH);
-        // Keeps JUCE alive between the tests' instances, as a host with other plug-ins would.
-        keepAlive = std::make_unique<VstPluginInstance> (library);
-    }
-
-    static void TearDownTestSuite()
-    {
-        keepAlive.reset();
-        library.reset();
-    }
-
     static std::unique_ptr<VstPluginInstance> openPlugin()
     {
         auto plugin = std::make_unique<VstPluginInstance> (library);
@@ -164,8 +152,6 @@ protected:
         return playMono (plugin, impulse (length, at), blockSize);
     }
 
-    static inline std::shared_ptr<VstPluginLibrary> library;
-    static inline std::unique_ptr<VstPluginInstance> keepAlive;
 };
 
 //==============================================================================
