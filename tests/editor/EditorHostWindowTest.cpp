@@ -167,6 +167,21 @@ protected:
         return traffic;
     }
 
+    /** Waits for the host to hear of a change, then checks that all it heard was one
+        automation of this parameter to this value, without gestures. */
+    void expectOnlyAutomationOf (int index, float value)
+    {
+        ASSERT_TRUE (instance->idleUntil ([&] { return instance->callbacks().count (Vst2::audioMasterAutomate) >= 1; }, 5s));
+        instance->idleFor (200ms);
+
+        const auto traffic = parameterTraffic();
+        ASSERT_EQ (traffic.size(), 1u);
+        EXPECT_EQ (traffic[0].opcode, Vst2::audioMasterAutomate);
+        EXPECT_EQ (traffic[0].index, index);
+        EXPECT_EQ (traffic[0].opt, value);
+        EXPECT_EQ (instance->getParameter (index), value);
+    }
+
     RgbImage screenshot (const std::string& fileName)
     {
         auto image = editortest::takeScreenshot (artefactPath (fileName));
@@ -323,15 +338,7 @@ TEST_F (EditorInHostWindow, TypingIntoTheHighFrequencyBoxSendsTheRawValueWithout
     runWhileIdling ({ "xdotool", "type", "--delay", "40", "6000" });
     runWhileIdling ({ "xdotool", "key", "Return" });
 
-    ASSERT_TRUE (instance->idleUntil ([&] { return instance->callbacks().count (Vst2::audioMasterAutomate) >= 1; }, 5s));
-    instance->idleFor (200ms);
-
-    const auto traffic = parameterTraffic();
-    ASSERT_EQ (traffic.size(), 1u);
-    EXPECT_EQ (traffic[0].opcode, Vst2::audioMasterAutomate);
-    EXPECT_EQ (traffic[0].index, 7);
-    EXPECT_EQ (traffic[0].opt, 6000.0f);
-    EXPECT_EQ (instance->getParameter (7), 6000.0f);
+    expectOnlyAutomationOf (7, 6000.0f);
 }
 
 TEST_F (EditorInHostWindow, DoubleClickReturnsAKnobToItsDefaultAndSendsIt)
@@ -343,15 +350,7 @@ TEST_F (EditorInHostWindow, DoubleClickReturnsAKnobToItsDefaultAndSendsIt)
     const auto p = onScreen (highFreqKnob.x + highFreqKnob.width / 2, highFreqKnob.y + 30);
     runWhileIdling ({ "xdotool", "mousemove", std::to_string (p.x), std::to_string (p.y), "click", "--repeat", "2", "--delay", "60", "1" });
 
-    ASSERT_TRUE (instance->idleUntil ([&] { return instance->callbacks().count (Vst2::audioMasterAutomate) >= 1; }, 5s));
-    instance->idleFor (200ms);
-
-    const auto traffic = parameterTraffic();
-    ASSERT_EQ (traffic.size(), 1u);
-    EXPECT_EQ (traffic[0].opcode, Vst2::audioMasterAutomate);
-    EXPECT_EQ (traffic[0].index, 7);
-    EXPECT_EQ (traffic[0].opt, 4500.0f);
-    EXPECT_EQ (instance->getParameter (7), 4500.0f);
+    expectOnlyAutomationOf (7, 4500.0f);
 }
 
 TEST_F (EditorInHostWindow, HostChangesMoveTheKnobsAndNothingGoesBack)
