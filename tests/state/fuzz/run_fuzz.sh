@@ -63,7 +63,9 @@ fi
 
 rm -f "$build"/artifacts/*
 status=0
-"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
+# A single input runs well under a second; the time-out is far above that so that a
+# machine busy with other tests cannot turn a slow moment into a finding.
+"$fuzzer" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -max_len=16384 \
           -artifact_prefix="$build/artifacts/" -print_final_stats=1 \
           "$build/corpus" "$here/corpus" 2> "$build/fuzz.log" || status=$?
 
