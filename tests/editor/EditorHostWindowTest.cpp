@@ -139,7 +139,11 @@ protected:
     }
 
     /** Editor coordinates to screen coordinates. */
-    Spot onScreen (int x, int y) const { return { window->screenX() + x, window->screenY() + y }; }
+    Spot onScreen (int x, int y) const
+    {
+        const auto origin = window->screenOrigin();
+        return { origin.x + x, origin.y + y };
+    }
 
     /** Runs a program while the editor keeps idling, as it would under a real mouse. */
     void runWhileIdling (const std::vector<std::string>& arguments)

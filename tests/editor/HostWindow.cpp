@@ -79,21 +79,12 @@ int HostWindow::countChildWindows() const
     return static_cast<int> (count);
 }
 
-int HostWindow::screenX() const
+HostWindow::ScreenPoint HostWindow::screenOrigin() const
 {
     auto* d = xDisplay (display);
-    int x = 0, y = 0;
+    ScreenPoint origin;
     Window child = 0;
-    XTranslateCoordinates (d, window, DefaultRootWindow (d), 0, 0, &x, &y, &child);
-    return x;
-}
-
-int HostWindow::screenY() const
-{
-    auto* d = xDisplay (display);
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates (d, window, DefaultRootWindow (d), 0, 0, &x, &y, &child);
-    return y;
+    XTranslateCoordinates (d, window, DefaultRootWindow (d), 0, 0, &origin.x, &origin.y, &child);
+    return origin;
 }
 } // namespace editortest

@@ -29,9 +29,13 @@ public:
     /** Number of windows inside ours, as the server sees them now. */
     int countChildWindows() const;
 
+    struct ScreenPoint
+    {
+        int x = 0, y = 0;
+    };
+
     /** Where the window's top-left corner lies on the screen. */
-    int screenX() const;
-    int screenY() const;
+    ScreenPoint screenOrigin() const;
 
 private:
     void* display = nullptr;   // Display*, kept out of this header with its macros
