@@ -149,12 +149,16 @@ void SorvelAudioProcessor::runShelfAndTrimStage (juce::AudioBuffer<float>& buffe
         allHeld = allHeld && holdsOneGain (lowGainRamps[c]) && holdsOneGain (highGainRamps[c]);
     }
 
+    for (int c = 0; c < shelfChannels; ++c)
+    {
+        shelfFilters[c].setFrequency (static_cast<double> (lowFreqParam->getRaw()));
+        shelfFilters[c + 2].setFrequency (static_cast<double> (highFreqParam->getRaw()));
+    }
+
     if (allHeld)
     {
         for (int c = 0; c < shelfChannels; ++c)
         {
-            shelfFilters[c].setFrequency (static_cast<double> (lowFreqParam->getRaw()));
-            shelfFilters[c + 2].setFrequency (static_cast<double> (highFreqParam->getRaw()));
             applyHeldGain (shelfFilters[c], lowGainRamps[c], numSamples);
             applyHeldGain (shelfFilters[c + 2], highGainRamps[c], numSamples);
         }
@@ -169,9 +173,6 @@ void SorvelAudioProcessor::runShelfAndTrimStage (juce::AudioBuffer<float>& buffe
     {
         for (int c = 0; c < shelfChannels; ++c)
         {
-            shelfFilters[c].setFrequency (static_cast<double> (lowFreqParam->getRaw()));
-            shelfFilters[c + 2].setFrequency (static_cast<double> (highFreqParam->getRaw()));
-
             float* samples = buffer.getWritePointer (c);
             runShelf (shelfFilters[c], lowGainRamps[c], samples, numSamples);
             runShelf (shelfFilters[c + 2], highGainRamps[c], samples, numSamples);
