@@ -15,4 +15,6 @@ juce_add_binary_data(SorvelResources
     NAMESPACE SorvelBinaryData
     SOURCES ${CMAKE_SOURCE_DIR}/resources/background.png)
 
+set_target_properties(SorvelResources PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+
 target_link_libraries(Sorvel PRIVATE SorvelResources)

@@ -33,7 +33,8 @@ public:
 
     // Opens (creating it free if new) the semaphore of this name in the
     // user's private lock directory: $XDG_RUNTIME_DIR/sorvel-locks when that
-    // runtime directory is safe, else /tmp/sorvel-<uid>. Check isValid().
+    // runtime directory is safe, else /tmp/sorvel-<uid>. The variable is read
+    // once per process. Check isValid().
     explicit NamedSemaphore(const std::string& name);
 
     // As above with the directories given instead of taken from the

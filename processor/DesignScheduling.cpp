@@ -14,10 +14,10 @@ juce::String hostExecutablePath()
 }
 
 /** This host wants its designs at once, on the thread that asks. */
-bool hostWantsImmediateDesigns()
+bool hostPathAsksForImmediateDesigns()
 {
-    // Asked from the audio thread as well: running out of memory here must not throw
-    // into the host, and counts as a path that cannot be read.
+    // Running out of memory here must not throw into the host, and counts as a path that
+    // cannot be read.
     try
     {
         return hostExecutablePath().toLowerCase().indexOf ("wavelab") >= 0;
@@ -28,6 +28,15 @@ bool hostWantsImmediateDesigns()
     }
 }
 } // namespace
+
+bool SorvelAudioProcessor::hostWantsImmediateDesigns()
+{
+    // The executable cannot change while the process lives, so the answer is worked out
+    // once, by the first constructor, before any audio runs: the requests that block
+    // processing makes then read a flag instead of the file system and the heap.
+    static const bool immediate = hostPathAsksForImmediateDesigns();
+    return immediate;
+}
 
 void SorvelAudioProcessor::requestFilterUpdate()
 {
@@ -40,10 +49,31 @@ void SorvelAudioProcessor::requestFilterUpdate()
         return;
     }
 
-    triggerAsyncUpdate();
+    // A delivery still pending runs its design after this request: nothing to add.
+    if (isUpdatePending())
+        return;
+
+    // Posting the message allocates in JUCE's queue. Off the message thread (the audio
+    // thread above all) the relay has it posted from a thread where that is allowed.
+    if (juce::MessageManager::existsAndIsCurrentThread() || ! designRequestRelay.isOpen())
+    {
+        triggerAsyncUpdate();
+        return;
+    }
+
+    relayedDesignWanted.store (true);
+    designRequestRelay.signal();
+}
+
+void SorvelAudioProcessor::postRelayedDesignRequest()
+{
+    // A design that started since the request was relayed has answered it already.
+    if (relayedDesignWanted.exchange (false))
+        triggerAsyncUpdate();
 }
 
 void SorvelAudioProcessor::handleAsyncUpdate()
 {
+    relayedDesignWanted.store (false);
     computeFilters();
 }

@@ -1,5 +1,6 @@
 #include "processor/SorvelAudioProcessor.h"
 
+#include "platform/EditorWindowSystem.h"
 #include "processor/ScopedSemaphoreHold.h"
 
 #if __has_include("editor/SorvelAudioProcessorEditor.h")
@@ -42,6 +43,9 @@ SorvelAudioProcessor::SorvelAudioProcessor()
 
     setLatencySamples (extraLatency);
 
+    // Settled here, on the constructing thread, so that no audio thread ever works it out.
+    hostWantsImmediateDesigns();
+
     processingSemaphore = sorvel::platform::NamedSemaphore (processingSemaphoreName);
     filtersSemaphore = sorvel::platform::NamedSemaphore (filtersSemaphoreName);
     locksOpened = processingSemaphore.isValid() && filtersSemaphore.isValid();
@@ -52,7 +56,9 @@ SorvelAudioProcessor::SorvelAudioProcessor()
 
 SorvelAudioProcessor::~SorvelAudioProcessor()
 {
-    // A design still pending would otherwise find the buffers gone.
+    // No relayed request may post a design from here on, and none still pending may run:
+    // it would find the buffers gone.
+    designRequestRelay.close();
     cancelPendingUpdate();
 
     freeBuffers();
@@ -70,6 +76,8 @@ SorvelAudioProcessor::~SorvelAudioProcessor()
 
 juce::AudioProcessorEditor* SorvelAudioProcessor::createEditor()
 {
+    sorvel::platform::prepareWindowSystemForEditor();
+
    #if SORVEL_HAS_EDITOR
     return new SorvelAudioProcessorEditor (*this);
    #else

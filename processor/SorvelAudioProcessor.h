@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "platform/NamedSemaphore.h"
+#include "platform/RequestRelay.h"
 #include "processor/BiquadFilter.h"
 #include "processor/GainRamp.h"
 #include "processor/RawFloatParameter.h"
@@ -76,7 +77,9 @@ private:
     friend class SorvelAudioProcessorTestAccess;
 
     // Filter design, scheduling and buffers.
+    static bool hostWantsImmediateDesigns();
     void requestFilterUpdate();
+    void postRelayedDesignRequest();
     void computeFilters();
     void buildTiltSpectrum (float slope, Complex* target);
     void minimumPhase (const float* response, std::vector<float>& output);
@@ -157,6 +160,11 @@ private:
     // through untouched and never designs, since it could not keep its work apart from
     // other instances.
     bool locksOpened = false;
+
+    // Design requests made off the message thread reach it through the relay, which
+    // posts the asynchronous update where posting may allocate.
+    std::atomic<bool> relayedDesignWanted { false };
+    sorvel::platform::RequestRelay designRequestRelay { [this] { postRelayedDesignRequest(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SorvelAudioProcessor)
 };

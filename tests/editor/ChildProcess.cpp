@@ -1,7 +1,9 @@
 #include "ChildProcess.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +14,7 @@ extern char** environ;
 
 namespace editortest
 {
-ChildProcess::ChildProcess (const std::vector<std::string>& arguments)
+ChildProcess::ChildProcess (const std::vector<std::string>& arguments, Orphan orphan)
 {
     std::vector<char*> argv;
 
@@ -21,10 +23,47 @@ ChildProcess::ChildProcess (const std::vector<std::string>& arguments)
 
     argv.push_back (nullptr);
 
-    const int result = posix_spawnp (&processId, argv[0], nullptr, nullptr, argv.data(), environ);
+    if (orphan == Orphan::runsOn)
+    {
+        if (posix_spawnp (&processId, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+            throw std::runtime_error ("cannot start " + arguments.front());
 
-    if (result != 0)
+        return;
+    }
+
+    // A server left behind would keep the test's output open, and CTest waiting for it.
+    int ready[2];
+
+    if (::pipe2 (ready, O_CLOEXEC) != 0)
         throw std::runtime_error ("cannot start " + arguments.front());
+
+    const pid_t parent = ::getpid();
+    processId = ::fork();
+
+    if (processId == 0)
+    {
+        ::prctl (PR_SET_PDEATHSIG, SIGKILL);
+
+        if (::getppid() == parent)
+            ::execvp (argv[0], argv.data());
+
+        const char failed = 1;
+        [[maybe_unused]] const auto written = ::write (ready[1], &failed, 1);
+        ::_exit (127);
+    }
+
+    ::close (ready[1]);
+    char failed = 0;
+    const auto got = processId > 0 ? ::read (ready[0], &failed, 1) : 1;
+    ::close (ready[0]);
+
+    if (got != 0)
+    {
+        if (processId > 0)
+            ::waitpid (processId, nullptr, 0);
+
+        throw std::runtime_error ("cannot start " + arguments.front());
+    }
 }
 
 ChildProcess::~ChildProcess()

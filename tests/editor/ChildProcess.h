@@ -14,8 +14,16 @@ namespace editortest
 class ChildProcess
 {
 public:
+    /** What becomes of the program if the test process ends without reaping it (an X
+        error under Xlib's default handler, a crash). */
+    enum class Orphan
+    {
+        runsOn,
+        ends       // killed with the thread that started it
+    };
+
     /** Throws std::runtime_error when the program cannot be started. */
-    explicit ChildProcess (const std::vector<std::string>& arguments);
+    explicit ChildProcess (const std::vector<std::string>& arguments, Orphan orphan = Orphan::runsOn);
     ~ChildProcess();
 
     ChildProcess (const ChildProcess&) = delete;

@@ -129,6 +129,9 @@ protected:
 
         instance.reset();
         window.reset();
+
+        // The host's handler only counts X protocol errors; the plug-in must cause none.
+        EXPECT_EQ (editortest::HostWindow::errorCount(), 0);
     }
 
     void openEditor()

@@ -27,6 +27,11 @@ void HostWindow::prepareXlibLikeAHost()
     XSetErrorHandler (countError);
 }
 
+void HostWindow::prepareXlibLikeAPlainHost()
+{
+    XInitThreads();
+}
+
 int HostWindow::errorCount()
 {
     return xErrors.load();
@@ -86,5 +91,10 @@ HostWindow::ScreenPoint HostWindow::screenOrigin() const
     Window child = 0;
     XTranslateCoordinates (d, window, DefaultRootWindow (d), 0, 0, &origin.x, &origin.y, &child);
     return origin;
+}
+
+bool HostWindow::atomExists (const char* name) const
+{
+    return XInternAtom (xDisplay (display), name, True) != None;
 }
 } // namespace editortest

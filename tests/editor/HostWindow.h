@@ -12,10 +12,13 @@ public:
     ~HostWindow();
 
     /** Makes Xlib ready for threads and replaces its default error handler, which ends
-        the process, by one that only counts, as a DAW's toolkit does: a plug-in's GUI
-        code makes requests a bare server without a window manager refuses. Call it
-        before any other Xlib use in the process. */
+        the process, by one that only counts, as a DAW's toolkit does. Call it before any
+        other Xlib use in the process. */
     static void prepareXlibLikeAHost();
+
+    /** Makes Xlib ready for threads and keeps its default error handler: the first X
+        protocol error ends the process, as it does in a host written with plain Xlib. */
+    static void prepareXlibLikeAPlainHost();
 
     /** X protocol errors seen since prepareXlibLikeAHost. */
     static int errorCount();
@@ -36,6 +39,9 @@ public:
 
     /** Where the window's top-left corner lies on the screen. */
     ScreenPoint screenOrigin() const;
+
+    /** Whether some client of the server has created the atom of this name. */
+    bool atomExists (const char* name) const;
 
 private:
     void* display = nullptr;   // Display*, kept out of this header with its macros

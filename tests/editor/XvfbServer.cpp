@@ -26,7 +26,8 @@ XvfbServer::XvfbServer (int width, int height)
         server = std::make_unique<ChildProcess> (std::vector<std::string> { "Xvfb", "-displayfd", std::to_string (fds[1]),
                                                                              "-screen", "0",
                                                                              std::to_string (width) + "x" + std::to_string (height) + "x24",
-                                                                             "-nolisten", "tcp", "-noreset" });
+                                                                             "-nolisten", "tcp", "-noreset" },
+                                                ChildProcess::Orphan::ends);
     }
     catch (...)
     {

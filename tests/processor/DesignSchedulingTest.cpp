@@ -98,7 +98,6 @@ TEST_F (DesignSchedulingTest, ARequestDuringADesignGivesExactlyOneMore)
     const int designsBefore = designsOnMessageThread();
     std::atomic<bool> holding { false };
     std::atomic<bool> requestedDuringDesign { false };
-    std::atomic<bool> pendingAfterRequests { false };
 
     // Holds the processing lock, so that the message thread's design, once started, stays
     // inside it until requests from a third thread have been made.
@@ -113,11 +112,10 @@ TEST_F (DesignSchedulingTest, ARequestDuringADesignGivesExactlyOneMore)
 
         if (designsOnMessageThread() == designsBefore + 1)
         {
+            // Off the message thread, as the audio thread's requests come.
             std::thread requester ([&] {
                 for (int request = 0; request < 5; ++request)
                     access.requestFilterUpdate();
-
-                pendingAfterRequests = processor.isUpdatePending();
             });
             requester.join();
             requestedDuringDesign = true;
@@ -135,7 +133,6 @@ TEST_F (DesignSchedulingTest, ARequestDuringADesignGivesExactlyOneMore)
     holder.join();
 
     ASSERT_TRUE (requestedDuringDesign);
-    EXPECT_TRUE (pendingAfterRequests);
     EXPECT_EQ (designsOnMessageThread() - designsBefore, 2);
     EXPECT_FALSE (processor.isUpdatePending());
     EXPECT_EQ (dispatchAndCountDesigns(), 0);

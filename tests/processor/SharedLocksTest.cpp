@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -398,5 +401,63 @@ TEST_F (SharedLocksTest, AnInstanceWhoseLocksCannotBeOpenedPassesAudioThroughAnd
 
     // Neither lock, the processing lock alone, and both were each seen.
     EXPECT_EQ (openedStates, (std::set<std::pair<int, int>> { { 0, 0 }, { 1, 0 }, { 1, 1 } }));
+}
+
+TEST_F (SharedLocksTest, InstancesKeepOneLockWhenTheRuntimeDirectoryChangesBetweenThem)
+{
+    // Two private runtime directories, as a host that changes XDG_RUNTIME_DIR between the
+    // creation of two instances would give them.
+    char first[] = "/tmp/sorvel-runtime-a-XXXXXX";
+    char second[] = "/tmp/sorvel-runtime-b-XXXXXX";
+    ASSERT_NE (mkdtemp (first), nullptr);
+    ASSERT_NE (mkdtemp (second), nullptr);
+
+    const char* const old = std::getenv ("XDG_RUNTIME_DIR");
+    const std::string previous = old != nullptr ? old : "";
+
+    setenv ("XDG_RUNTIME_DIR", first, 1);
+    auto one = std::make_unique<SorvelAudioProcessor>();
+    setenv ("XDG_RUNTIME_DIR", second, 1);
+    auto other = std::make_unique<SorvelAudioProcessor>();
+
+    if (old != nullptr)
+        setenv ("XDG_RUNTIME_DIR", previous.c_str(), 1);
+    else
+        unsetenv ("XDG_RUNTIME_DIR");
+
+    SorvelAudioProcessorTestAccess oneAccess (*one), otherAccess (*other);
+    ASSERT_TRUE (oneAccess.locksOpened());
+    ASSERT_TRUE (otherAccess.locksOpened());
+    EXPECT_EQ (oneAccess.processingSemaphore().path(), otherAccess.processingSemaphore().path());
+    EXPECT_EQ (oneAccess.filtersSemaphore().path(), otherAccess.filtersSemaphore().path());
+
+    // While one instance holds a lock, the other waits for it.
+    for (auto lock : { &SorvelAudioProcessorTestAccess::processingSemaphore, &SorvelAudioProcessorTestAccess::filtersSemaphore })
+    {
+        auto& held = (oneAccess.*lock)();
+        auto& wanted = (otherAccess.*lock)();
+        ASSERT_TRUE (held.wait());
+
+        std::atomic<bool> taken { false };
+        std::thread waiter ([&] {
+            if (wanted.wait())
+            {
+                taken = true;
+                wanted.release();
+            }
+        });
+
+        std::this_thread::sleep_for (milliseconds (200));
+        EXPECT_FALSE (taken) << "both instances held " << held.path() << " and " << wanted.path() << " at once";
+        held.release();
+        waiter.join();
+        EXPECT_TRUE (taken);
+    }
+
+    one.reset();
+    other.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all (first, ignored);
+    std::filesystem::remove_all (second, ignored);
 }
 } // namespace

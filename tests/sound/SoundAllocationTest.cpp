@@ -1,12 +1,14 @@
-// A steady-state block makes no heap allocation at all: this binary replaces the global
-// operator new and delete and the C allocator (which FFTW and JUCE reach too) with
-// counting versions, and counts only on the thread inside processBlock while a flag is set.
+// A steady-state block makes no heap allocation at all, and neither does a block that
+// meets a new sample rate or waits for a design: this binary replaces the global operator
+// new and delete and the C allocator (which FFTW and JUCE reach too) with counting
+// versions, and counts only on the thread inside processBlock while a flag is set.
 
 #include "ParameterIndex.h"
 #include "SignalAnalysis.h"
 #include "tests/support/ProcessorTestAccess.h"
 
 #include "JuceTestEnvironment.h"
+#include "tests/processor/ProcessorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C"
@@ -242,6 +245,113 @@ TEST_F (SteadyStateBlock, AllocatesNothingInLinearPhase)
         set (tilt, value);
         EXPECT_EQ (allocationsOfBlock (blockSize), 0) << "tilt " << value;
     }
+}
+
+//==============================================================================
+// Blocks that ask for a design: the first block at a new rate, and the blocks before any
+// design has run. Each asks again, and none of them may allocate or look at the file
+// system to find out where the design should run.
+
+/** Allocations made by a block of noise run on a thread of its own, as a host's audio
+    thread runs it: JUCE's message thread is the test's. */
+long allocationsOfNoiseBlock (SorvelAudioProcessor& processor, int length, unsigned seed)
+{
+    juce::AudioBuffer<float> block (2, length);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto noise = whiteNoise (length, seed + static_cast<unsigned> (ch));
+        std::copy (noise.begin(), noise.end(), block.getWritePointer (ch));
+    }
+
+    juce::MidiBuffer midi;
+    long made = -1;
+
+    std::thread audio ([&] {
+        const AllocationCount count;
+        processor.processBlock (block, midi);
+        made = count.made();
+    });
+
+    audio.join();
+    return made;
+}
+
+/** What the wrapper does when the host switches the plug-in on at a rate. */
+void resumeAt (SorvelAudioProcessor& processor, double rate, int blockLength)
+{
+    processor.setRateAndBufferSizeDetails (rate, blockLength);
+    processor.prepareToPlay (rate, blockLength);
+}
+
+class RateChangeMidStream : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P (RateChangeMidStream, TheFirstBlockAtTheNewRateAndTheBlocksAfterItAllocateNothing)
+{
+    constexpr int length = 512;
+    SorvelAudioProcessor processor;
+    SorvelAudioProcessorTestAccess access (processor);
+
+    resumeAt (processor, 44100.0, length);
+    allocationsOfNoiseBlock (processor, length, 1);   // the regrowth may allocate
+    processortest::dispatchPendingMessages();           // the design, as the message thread runs it
+    ASSERT_TRUE (access.filtersReady());
+
+    for (unsigned block = 0; block < 3; ++block)
+        EXPECT_EQ (allocationsOfNoiseBlock (processor, length, 10 + block), 0) << "steady block " << block;
+
+    // A new rate without a new block size: no regrowth, only the rate gate, whose request
+    // has to reach the message thread.
+    const double rate = GetParam();
+    resumeAt (processor, rate, length);
+    const auto spectrumBefore = access.positiveTiltLinear()[100];
+    ASSERT_FALSE (processor.isUpdatePending());
+    EXPECT_EQ (allocationsOfNoiseBlock (processor, length, 20), 0) << "first block at the new rate";
+    EXPECT_EQ (access.designedSampleRate(), rate);
+
+    // Until the message thread gets to it, blocks run with the spectra as they stand.
+    for (unsigned block = 0; block < 3; ++block)
+        EXPECT_EQ (allocationsOfNoiseBlock (processor, length, 30 + block), 0) << "block " << block << " before the design";
+
+    EXPECT_EQ (access.positiveTiltLinear()[100], spectrumBefore);
+
+    // The request arrives all the same: the design at the new rate follows.
+    processortest::dispatchPendingMessages();
+    EXPECT_NE (access.positiveTiltLinear()[100], spectrumBefore);
+    EXPECT_FALSE (processor.isUpdatePending());
+    EXPECT_EQ (allocationsOfNoiseBlock (processor, length, 40), 0) << "after the design";
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, RateChangeMidStream, ::testing::Values (48000.0, 96000.0, 192000.0));
+
+TEST (BlocksBeforeTheFirstDesign, AskForItWithoutAllocating)
+{
+    constexpr int length = 256;
+    SorvelAudioProcessor processor;
+    SorvelAudioProcessorTestAccess access (processor);
+    resumeAt (processor, 48000.0, length);
+
+    allocationsOfNoiseBlock (processor, length, 1);   // the regrowth may allocate
+
+    // No message is handled here, so no design runs: every block meets the ready gate
+    // (and a block at another rate the rate gate first) and asks again.
+    for (unsigned block = 0; block < 8; ++block)
+    {
+        if (block == 4)
+            resumeAt (processor, 96000.0, length);
+
+        EXPECT_EQ (allocationsOfNoiseBlock (processor, length, 10 + block), 0) << "block " << block;
+        EXPECT_FALSE (access.filtersReady());
+    }
+
+    // A shorter block waits the same way.
+    EXPECT_EQ (allocationsOfNoiseBlock (processor, length / 4, 30), 0);
+
+    // The requests were heard: once the message thread runs, the design follows.
+    processortest::dispatchPendingMessages();
+    EXPECT_TRUE (access.filtersReady());
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "NamedSemaphore.h"
+#include "platform/NamedSemaphore.h"
 
 #include <atomic>
 #include <cerrno>
@@ -219,12 +219,20 @@ LockFile openLockFile(const std::string& name, const std::optional<std::string>&
     return lockFile;
 }
 
-std::optional<std::string> runtimeDirFromEnvironment()
+std::optional<std::string> readRuntimeDirFromEnvironment()
 {
     const char* dir = std::getenv("XDG_RUNTIME_DIR");
     if (dir == nullptr || *dir == '\0')
         return std::nullopt;
     return std::string(dir);
+}
+
+// Read once per process: handles are shared by lock file path, so a variable that changed
+// between two openings would otherwise give one name two locks inside one process.
+const std::optional<std::string>& runtimeDirFromEnvironment()
+{
+    static const std::optional<std::string> dir = readRuntimeDirFromEnvironment();
+    return dir;
 }
 
 // In a child forked after the parent opened the file, the in-process state

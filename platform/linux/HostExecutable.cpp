@@ -1,4 +1,4 @@
-#include "HostExecutable.h"
+#include "platform/HostExecutable.h"
 
 #include <climits>
 
