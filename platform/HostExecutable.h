@@ -5,8 +5,8 @@
 namespace sorvel::platform
 {
 
-// Full path (UTF-8) of the executable file of the process that loaded us,
-// cut at PATH_MAX bytes; empty if it cannot be read.
+// Full path (UTF-8) of the executable file of the process that loaded us; empty if it
+// cannot be read. Linux: cut at PATH_MAX bytes. Windows: cut at 260 characters.
 std::string hostExecutablePath();
 
 } // namespace sorvel::platform

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the whole test suite: installs what is missing and builds first (scripts/setup.sh),
-# then every test through CTest. Test artefacts (screenshots) land in build/test-artefacts.
+# then every test through CTest. Test artefacts (screenshots) land in the build folders'
+# test-artefacts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,5 +11,11 @@ bash scripts/setup.sh
 # (JUCE would otherwise try display :0).
 export DISPLAY=:65000
 
-cd build
-ctest --output-on-failure --timeout 1800 -j "${SORVEL_TEST_JOBS:-2}"
+# The Linux library; then the Windows DLLs: both checked as files, the 64-bit one also run
+# under wine. Every suite runs even when an earlier one failed.
+status=0
+for dir in build build-win64 build-win32; do
+  echo "== tests in $dir"
+  (cd "$dir" && ctest --output-on-failure --timeout 1800 -j "${SORVEL_TEST_JOBS:-2}") || status=1
+done
+exit "$status"

@@ -401,6 +401,11 @@ void NamedSemaphore::close()
     entry = nullptr;
 }
 
+bool NamedSemaphore::isValid() const noexcept
+{
+    return entry != nullptr;
+}
+
 const std::string& NamedSemaphore::path() const
 {
     static const std::string none;

@@ -1,5 +1,7 @@
 #include "HostCallbackLog.h"
 
+#include "HostMessagePump.h"
+
 #include <algorithm>
 #include <iterator>
 #include <utility>
@@ -52,20 +54,40 @@ std::optional<HostCallbackEvent> HostCallbackLog::waitFor (std::int32_t opcode, 
 
 std::optional<HostCallbackEvent> HostCallbackLog::waitFor (const Predicate& matches, std::chrono::milliseconds timeout) const
 {
-    std::unique_lock<std::mutex> lock (mutex);
     std::optional<HostCallbackEvent> found;
-    recorded.wait_for (lock, timeout, [&] { return (found = findLocked (matches)).has_value(); });
+    waitUntil ([&] { return (found = findLocked (matches)).has_value(); }, timeout);
     return found;
 }
 
 bool HostCallbackLog::waitForCount (std::int32_t opcode, std::size_t wanted, std::chrono::milliseconds timeout) const
 {
-    std::unique_lock<std::mutex> lock (mutex);
-    return recorded.wait_for (lock, timeout, [&] {
+    return waitUntil ([&] {
         return static_cast<std::size_t> (std::count_if (log.begin(), log.end(),
                                                         [opcode] (const HostCallbackEvent& e) { return e.opcode == opcode; }))
                >= wanted;
-    });
+    }, timeout);
+}
+
+bool HostCallbackLog::waitUntil (const std::function<bool()>& holdsLocked, std::chrono::milliseconds timeout) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+
+    for (;;)
+    {
+        {
+            // Short waits: the message that brings the call may have to be handled by this
+            // very thread, when it is the one the plug-in takes for its GUI thread.
+            std::unique_lock<std::mutex> lock (mutex);
+
+            if (recorded.wait_for (lock, std::chrono::milliseconds (5), holdsLocked))
+                return true;
+        }
+
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+
+        pumpWindowMessages();
+    }
 }
 
 std::optional<HostCallbackEvent> HostCallbackLog::findLocked (const Predicate& matches) const

@@ -37,6 +37,7 @@ public:
 
 private:
     std::optional<HostCallbackEvent> findLocked (const Predicate& matches) const;
+    bool waitUntil (const std::function<bool()>& holdsLocked, std::chrono::milliseconds timeout) const;
 
     mutable std::mutex mutex;
     mutable std::condition_variable recorded;

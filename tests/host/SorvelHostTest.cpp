@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -65,16 +63,15 @@ TEST_F (SorvelHostTest, EntryPointsUnderBothNames)
 {
     // JUCE's wrapper exports "main" as a second function that forwards to VSTPluginMain.
     using EntryPoint = Vst2::AEffect* (*) (Vst2::audioMasterCallback);
-    auto* handle = library->handle();
-    ASSERT_NE (dlsym (handle, "VSTPluginMain"), nullptr);
-    ASSERT_NE (dlsym (handle, "main"), nullptr);
+    ASSERT_NE (library->symbol ("VSTPluginMain"), nullptr);
+    ASSERT_NE (library->symbol ("main"), nullptr);
 
     // A host that asks nothing of its own gets no effect from either: the version query fails.
     auto silentHost = [] (Vst2::AEffect*, Vst2::VstInt32, Vst2::VstInt32, Vst2::VstIntPtr, void*, float) -> Vst2::VstIntPtr
     { return 0; };
 
     for (const char* name : { "VSTPluginMain", "main" })
-        EXPECT_EQ (reinterpret_cast<EntryPoint> (dlsym (handle, name)) (silentHost), nullptr) << name;
+        EXPECT_EQ (reinterpret_cast<EntryPoint> (library->symbol (name)) (silentHost), nullptr) << name;
 }
 
 TEST_F (SorvelHostTest, CapabilityAnswers)

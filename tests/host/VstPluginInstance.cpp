@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "HostCallbackSlots.h"
+#include "HostMessagePump.h"
 
 namespace testhost
 {
@@ -128,7 +129,9 @@ void VstPluginInstance::close()
 
 std::intptr_t VstPluginInstance::dispatch (std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt)
 {
-    return liveEffect().dispatcher (aeffect, opcode, index, value, ptr, opt);
+    auto& effectRecord = liveEffect();
+    pumpWindowMessages();
+    return effectRecord.dispatcher (aeffect, opcode, index, value, ptr, opt);
 }
 
 Vst2::AEffect& VstPluginInstance::liveEffect() const
@@ -181,6 +184,10 @@ void VstPluginInstance::startProcessing (double sampleRate, std::int32_t blockSi
 void VstPluginInstance::processReplacing (float** inputs, float** outputs, std::int32_t numFrames)
 {
     auto& effectRecord = liveEffect();
+
+    // Between two blocks the GUI thread gets its turn; on the thread that loaded the
+    // plug-in this is where its queued work runs.
+    pumpWindowMessages();
 
     {
         ProcessCallScope scope;

@@ -8,7 +8,7 @@
 namespace testhost
 {
 
-// A VST 2 plug-in library loaded with dlopen. One library can host several
+// A VST 2 plug-in library loaded with dlopen (LoadLibraryW on Windows). One library can host several
 // instances: each call of the entry point makes a new one. Instances keep the
 // library alive through shared ownership; it is unloaded with the last of them.
 class VstPluginLibrary
@@ -32,6 +32,9 @@ public:
     const std::string& entryPointName() const noexcept { return entryName; }
 
     void* handle() const noexcept { return libraryHandle; }
+
+    // The address the library gives for an exported name; null when it exports no such name.
+    void* symbol (const char* name) const;
 
 private:
     using EntryPoint = Vst2::AEffect* (*) (Vst2::audioMasterCallback);

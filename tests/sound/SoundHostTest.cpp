@@ -7,8 +7,10 @@
 // gets its designs at once on the audio thread; the Wavelab* tests check that case and
 // skip elsewhere.
 
+#include "HostRuleCheck.h"
 #include "ParameterIndex.h"
 #include "SignalAnalysis.h"
+#include "HostMessagePump.h"
 #include "LoadedPluginSuite.h"
 #include "VstPluginInstance.h"
 #include "VstPluginLibrary.h"
@@ -25,7 +27,6 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
 
 using testhost::VstPluginInstance;
 using testhost::VstPluginLibrary;
@@ -40,13 +41,6 @@ constexpr std::size_t flushLength = 16384;   // more than the FIFO history plus 
 constexpr auto designTimeout = std::chrono::seconds (20);
 
 using Channels = std::vector<Signal>;
-
-bool runningAsWavelab()
-{
-    char path[4096] = {};
-    const auto length = readlink ("/proc/self/exe", path, sizeof (path) - 1);
-    return length > 0 && std::string (path, static_cast<std::size_t> (length)).find ("wavelab") != std::string::npos;
-}
 
 /** Plays a stereo signal through the plug-in in blocks of the given size. */
 Channels play (VstPluginInstance& plugin, const Channels& input, int blockSize)
@@ -336,7 +330,12 @@ TEST_F (SoundHostTest, LinearPhaseReportsItsDelayAndLinesUpDryAndWet)
 
     const auto ioChanged = plugin->callbacks().waitFor (Vst2::audioMasterIOChanged, std::chrono::seconds (10));
     ASSERT_TRUE (ioChanged.has_value()) << "the host was not told of the new delay";
+   #if defined(_WIN32)
+    // JUCE's message thread is the GUI thread that loaded the plug-in: this one.
+    EXPECT_EQ (ioChanged->thread, std::this_thread::get_id()) << "it comes from the message thread";
+   #else
     EXPECT_NE (ioChanged->thread, std::this_thread::get_id()) << "it comes from the message thread";
+   #endif
 
     // Dry alone: the impulse comes out exactly at the reported delay.
     plugin->setParameter (tilt, 0.0f);
@@ -620,10 +619,17 @@ TEST_F (SoundHostTest, TwoInstancesProcessAtOnce)
 
     std::array<std::thread, 2> threads;
     std::array<bool, 2> designed {};
+    std::atomic<int> running { 2 };
 
     for (std::size_t p = 0; p < 2; ++p)
     {
         threads[p] = std::thread ([&, p] {
+            struct Finished
+            {
+                std::atomic<int>& count;
+                ~Finished() { --count; }
+            } finished { running };
+
             auto& plugin = *plugins[p];
             plugin.startProcessing (48000.0, blockSize);
             designed[p] = ! playUntilWet (plugin, blockSize).empty();
@@ -636,6 +642,13 @@ TEST_F (SoundHostTest, TwoInstancesProcessAtOnce)
                 outputs[p].push_back (out);
             }
         });
+    }
+
+    // Meanwhile this thread is the host's GUI thread, handling the plug-ins' messages.
+    while (running > 0)
+    {
+        testhost::pumpWindowMessages();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
     for (auto& thread : threads)

@@ -2,11 +2,10 @@
 // saved. Runs from a folder named "wavelab", so that every filter design happens at once on
 // the thread that asks for it and both instances get their designs at the same block.
 
+#include "HostRuleCheck.h"
 #include "VstPluginInstance.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cmath>
 #include <random>
@@ -17,13 +16,6 @@ using testhost::VstPluginInstance;
 
 namespace
 {
-bool runningAsWavelab()
-{
-    char path[4096];
-    const auto length = ::readlink ("/proc/self/exe", path, sizeof (path));
-    return length > 0 && std::string (path, static_cast<std::size_t> (length)).find ("wavelab") != std::string::npos;
-}
-
 std::vector<std::vector<float>> noiseBlock (std::mt19937& random, int numSamples)
 {
     std::normal_distribution<float> noise (0.0f, 0.2f);
@@ -38,7 +30,7 @@ std::vector<std::vector<float>> noiseBlock (std::mt19937& random, int numSamples
 
 TEST (StateSound, RestoredInstanceSoundsLikeTheSavedOne)
 {
-    if (! runningAsWavelab())
+    if (! sorveltest::runningAsWavelab())
         GTEST_SKIP() << "runs from the wavelab copy, where designs are synchronous";
 
     for (const auto kind : { VstPluginInstance::ChunkKind::program, VstPluginInstance::ChunkKind::bank })
