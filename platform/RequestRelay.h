@@ -23,13 +23,13 @@ public:
     explicit RequestRelay (std::function<void()> handler);
 
     // Closes the relay (see close()).
-    ~RequestRelay();
+    ~RequestRelay() { close(); }
 
     RequestRelay (const RequestRelay&) = delete;
     RequestRelay& operator= (const RequestRelay&) = delete;
 
     // False when the system gave no means to relay (then signal() does nothing).
-    bool isOpen() const noexcept;
+    bool isOpen() const noexcept { return state != nullptr; }
 
     // From any thread.
     void signal() noexcept;

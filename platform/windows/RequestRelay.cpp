@@ -53,16 +53,6 @@ RequestRelay::RequestRelay (std::function<void()> handler)
     state = std::move (fresh);
 }
 
-RequestRelay::~RequestRelay()
-{
-    close();
-}
-
-bool RequestRelay::isOpen() const noexcept
-{
-    return state != nullptr;
-}
-
 void RequestRelay::signal() noexcept
 {
     if (state == nullptr || state->signalled.exchange (true))
