@@ -17,6 +17,7 @@ import array
 import math
 import os
 import shutil
+import signal
 import subprocess
 import sys
 
@@ -24,8 +25,9 @@ TOLERANCE = 1.0e-6
 # A wet case's difference from its delayed input, relative to the input's RMS. Tilts of
 # 0.5 and more, the shelves and the trim each change this input by 20% or more.
 WET_MARGIN = 0.1
-# A dry case runs through the shelves at 0 dB, which round but do not filter.
-DRY_TOLERANCE = 1.0e-5
+# A dry case gives its input back; only the shelves' residue of the noise played before
+# the flush remains (about 1e-15).
+DRY_TOLERANCE = 1.0e-6
 
 
 def fail(message):
@@ -56,14 +58,25 @@ def read_manifest(folder):
 
 def run(command, env, timeout, what):
     print(f"compare_renders: running {what}: {' '.join(command)}", flush=True)
+    # A group of its own, so that a hung run can be stopped with all it started (wine, X).
+    process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                               text=True, errors="replace", start_new_session=True)
     try:
-        result = subprocess.run(command, env=env, timeout=timeout, stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT, text=True, errors="replace")
+        output, _ = process.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            try:
+                os.killpg(process.pid, sig)
+                process.wait(timeout=10)
+                break
+            except ProcessLookupError:
+                break
+            except subprocess.TimeoutExpired:
+                continue
         fail(f"{what} did not finish within {timeout} s")
-    print(result.stdout, end="", flush=True)
-    if result.returncode != 0:
-        fail(f"{what} failed with exit code {result.returncode}")
+    print(output, end="", flush=True)
+    if process.returncode != 0:
+        fail(f"{what} failed with exit code {process.returncode}")
 
 
 def render_both(args):

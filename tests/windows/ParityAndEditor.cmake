@@ -1,6 +1,8 @@
 # The 64-bit DLL against the Linux library (same output for the same input and settings),
 # and its editor in a window of a host of ours, under wine.
 
+set(SORVEL_SYSTEM_PYTHON "/usr/bin/python3" CACHE FILEPATH "Debian's python3, which has python3-pefile")
+
 # --- Output parity -------------------------------------------------------------------------
 # One renderer source for both platforms (tests/parity); the Linux one comes from the Linux
 # build tree.
@@ -23,4 +25,24 @@ add_test(NAME OutputParityWithLinux
                  --work-dir ${CMAKE_BINARY_DIR}/test-artefacts/parity)
 set_tests_properties(OutputParityWithLinux PROPERTIES
     FIXTURES_REQUIRED wine RESOURCE_LOCK wine TIMEOUT 900
+    ENVIRONMENT "WINEPREFIX=${SORVEL_WINE_PREFIX}")
+
+# --- The editor in a host window ------------------------------------------------------------
+# A Win32 host window of ours takes the editor; the screenshot is taken from the Linux side,
+# on the X server that wine-run.sh started for the host (the host reports its display).
+add_executable(EditorWindowHost ${CMAKE_CURRENT_LIST_DIR}/EditorWindowHost.cpp)
+target_link_libraries(EditorWindowHost PRIVATE sorvel_testhost)
+target_compile_options(EditorWindowHost PRIVATE ${SORVEL_WARNINGS})
+target_compile_definitions(EditorWindowHost PRIVATE SORVEL_PLUGIN_PATH="${SORVEL_WINDOWS_PLUGIN_PATH}")
+target_link_options(EditorWindowHost PRIVATE -static -static-libgcc -static-libstdc++)
+add_dependencies(EditorWindowHost Sorvel_VST)
+
+add_test(NAME EditorWindowUnderWine
+         COMMAND ${SORVEL_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/editor_screenshot.py
+                 --wine-run ${_run}
+                 --host $<TARGET_FILE:EditorWindowHost>
+                 --picture ${CMAKE_SOURCE_DIR}/resources/background.png
+                 --screenshot ${CMAKE_BINARY_DIR}/test-artefacts/editor-window-wine.png)
+set_tests_properties(EditorWindowUnderWine PROPERTIES
+    FIXTURES_REQUIRED wine RESOURCE_LOCK wine TIMEOUT 300
     ENVIRONMENT "WINEPREFIX=${SORVEL_WINE_PREFIX}")

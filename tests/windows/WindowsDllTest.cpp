@@ -209,7 +209,7 @@ TEST_F (WindowsDllTest, HostRuleDesignsOnTheAskingThreadOnlyFromAWaveLabFolder)
         // The first block regrows the buffers and leaves at the rate gate; both asked for a
         // design, which ran there and then.
         for (std::size_t b = 1; b < kinds.size(); ++b)
-            EXPECT_EQ (kinds[b], BlockKind::processed) << "block " << b << " was " << nameOf (kinds[b]);
+            EXPECT_EQ (kinds[b], BlockKind::processed) << "block " << b;
     }
     else
     {

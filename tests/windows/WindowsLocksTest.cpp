@@ -16,6 +16,7 @@
 #include <cwchar>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -140,8 +141,8 @@ public:
         return WaitForMultipleObjects (2, either, FALSE, waitLimit()) == WAIT_OBJECT_0;
     }
 
-    /** Has it give the lock back and end; its exit code (gaveItBack), or -1 when it
-        does not end. */
+    /** Tells it to give the lock back and waits for its end; its exit code (gaveItBack
+        when all went well), or -1 when it does not end. */
     DWORD letGoAndWaitForExit()
     {
         SetEvent (letGo);
@@ -169,9 +170,9 @@ private:
     HANDLE process = nullptr;
 };
 
-/** Something run on a thread of its own, which may block; the test waits for it to finish
-    within a limit. A thread still blocked when this goes is left to the process's end,
-    keeping what it works on. */
+/** Something run on a thread of its own, which may block; the test waits for it within
+    a limit. A thread still blocked past the limit when this goes is left to the process's
+    end, keeping what it works on alive. */
 class BackgroundCall
 {
 public:
@@ -190,7 +191,7 @@ public:
     {
         letGo();
 
-        if (finishedWithin (std::chrono::milliseconds (0)))
+        if (finishedWithin (hangLimit))
             thread.join();
         else
             thread.detach();
@@ -287,6 +288,11 @@ struct LockCase
     const char* name;
 };
 
+void PrintTo (const LockCase& lock, std::ostream* os)
+{
+    *os << lock.name;
+}
+
 const LockCase sharedLocks[] = {
     { "processing", "Local\\HarwenAudioPSorvel_semaphore" },
     { "filters", "Local\\HarwenAudioComputeFilters_semaphore" },
@@ -310,7 +316,7 @@ TEST_P (SharedLock, HeldByAnotherProcessKeepsThisOneWaitingUntilItIsGivenBack)
     ASSERT_TRUE (holder.holdsTheLock());
 
     auto waiter = takeLock (GetParam().name);
-    EXPECT_FALSE (waiter.reachedWithin (whileHeld));
+    EXPECT_FALSE (waiter.reachedWithin (whileHeld)) << "taken while the other process held it";
 
     EXPECT_EQ (holder.letGoAndWaitForExit(), gaveItBack);
     EXPECT_TRUE (waiter.reachedWithin (hangLimit));
@@ -326,10 +332,10 @@ TEST_P (SharedLock, HeldByAnotherProcessHoldsUpTheBlocksOfADesignedInstance)
     // This thread handles no messages meanwhile: as JUCE's message thread it would wait
     // for the lock itself in a design.
     auto block = playBlockInBackground (plugin, 77);
-    EXPECT_FALSE (block.finishedWithin (whileHeld));
+    EXPECT_FALSE (block.finishedWithin (whileHeld)) << "played while the other process held the lock";
 
     EXPECT_EQ (holder.letGoAndWaitForExit(), gaveItBack);
-    ASSERT_TRUE (block.finishedWithin (hangLimit));
+    ASSERT_TRUE (block.finishedWithin (hangLimit)) << "the block never ended";
     EXPECT_EQ (block.kind(), BlockKind::processed);
 }
 
@@ -339,7 +345,7 @@ TEST_P (SharedLock, HolderKilledWhileHoldingHandsItToTheNextWaiter)
     ASSERT_TRUE (holder.holdsTheLock());
 
     auto waiter = takeLock (GetParam().name);
-    EXPECT_FALSE (waiter.reachedWithin (whileHeld));
+    EXPECT_FALSE (waiter.reachedWithin (whileHeld)) << "taken while the other process held it";
 
     holder.kill();
     EXPECT_TRUE (waiter.reachedWithin (hangLimit)) << "a dead holder's lock must count as taken by the next";
@@ -353,16 +359,16 @@ TEST_P (SharedLock, HolderKilledWhileHoldingLeavesNoInstanceWaiting)
     ASSERT_TRUE (holder.holdsTheLock());
 
     auto block = playBlockInBackground (plugin, 78);
-    EXPECT_FALSE (block.finishedWithin (whileHeld));
+    EXPECT_FALSE (block.finishedWithin (whileHeld)) << "played while the other process held the lock";
 
     holder.kill();
-    ASSERT_TRUE (block.finishedWithin (hangLimit));
+    ASSERT_TRUE (block.finishedWithin (hangLimit)) << "the block never ended";
     EXPECT_EQ (block.kind(), BlockKind::processed);
 
     // The instance that took the lock over left it free again...
     {
         auto after = takeLock (GetParam().name);
-        ASSERT_TRUE (after.reachedWithin (hangLimit));
+        ASSERT_TRUE (after.reachedWithin (hangLimit)) << "the lock was left held";
     }
 
     // ...so it plays on, and a new instance gets its design.

@@ -9,6 +9,7 @@
 #include "tests/sound/SignalAnalysis.h"
 
 #include <chrono>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -45,6 +46,11 @@ inline const char* nameOf (BlockKind kind)
         case BlockKind::processed:   return "processed";
     }
     return "?";
+}
+
+inline void PrintTo (BlockKind kind, std::ostream* os)
+{
+    *os << nameOf (kind);
 }
 
 inline BlockKind classify (const Channels& in, const Channels& out)

@@ -1,0 +1,50 @@
+# What only the Windows DLL has, checked under wine: exports by ordinal, the version
+# resource read through the system's API, the shared locks as named mutexes between
+# processes (a holder killed while holding included), a lock name taken by another kind of
+# object, and the host rule for executables in a "WaveLab" folder.
+
+sorvel_add_wine_test(WindowsDllTest
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/WindowsDllTest.cpp
+    LIBS sorvel_testhost sorvel_platform version
+    TIMEOUT 300)
+
+# Starts itself again as a second process that holds a lock.
+sorvel_add_wine_test(WindowsLocksTest
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/WindowsLocksTest.cpp
+    LIBS sorvel_testhost sorvel_platform shell32
+    TIMEOUT 300)
+
+# A program of its own: it must be the first in its session to use the lock's name.
+sorvel_add_wine_test(WindowsSquattedLockTest
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/WindowsSquattedLockTest.cpp
+    LIBS sorvel_testhost
+    TIMEOUT 300)
+
+# Copies run from a folder whose name holds "WaveLab", where the host rule makes every
+# design run at once on the thread that asks for it. The copies of the normal runs' own
+# binaries are the negative case.
+set(_wavelab_dir ${CMAKE_CURRENT_BINARY_DIR}/WaveLab)
+
+foreach(_program SoundHostTest WindowsDllTest)
+    add_custom_command(TARGET ${_program} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${_wavelab_dir}
+        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${_program}> ${_wavelab_dir}/)
+endforeach()
+
+# The Wavelab* tests skip outside such a folder: a skip, or a filter that finds nothing,
+# must not pass here.
+add_test(NAME SoundHostTestUnderWaveLabRule
+         COMMAND ${_run} ${_wavelab_dir}/SoundHostTest.exe --gtest_filter=*Wavelab*)
+set_tests_properties(SoundHostTestUnderWaveLabRule PROPERTIES
+    FIXTURES_REQUIRED wine RESOURCE_LOCK wine TIMEOUT 300
+    ENVIRONMENT "WINEPREFIX=${SORVEL_WINE_PREFIX}"
+    FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\];\\[  PASSED  \\] 0 tests")
+
+# The variable tells the test that it runs under the rule, so that a copy the rule does
+# not see fails instead of checking the normal case.
+add_test(NAME WindowsDllTestUnderWaveLabRule
+         COMMAND ${_run} ${_wavelab_dir}/WindowsDllTest.exe --gtest_filter=*HostRule*)
+set_tests_properties(WindowsDllTestUnderWaveLabRule PROPERTIES
+    FIXTURES_REQUIRED wine RESOURCE_LOCK wine TIMEOUT 300
+    ENVIRONMENT "WINEPREFIX=${SORVEL_WINE_PREFIX};SORVEL_TEST_EXPECT_HOST_RULE=1"
+    FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\];\\[  PASSED  \\] 0 tests")
