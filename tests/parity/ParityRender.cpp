@@ -17,6 +17,7 @@
 // own, so the output does not depend on how many blocks went before.
 
 #include "ParameterIndex.h"
+#include "PluginPlay.h"
 #include "SignalAnalysis.h"
 #include "VstPluginInstance.h"
 #include "VstPluginLibrary.h"
@@ -26,14 +27,14 @@
 #include <exception>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
 {
 using namespace sorveltest;
+using soundtest::Channels;
 using soundtest::Signal;
-using Channels = std::vector<Signal>;
+using soundtest::play;
 
 constexpr std::size_t flushLength = 16384;   // FIFO history 6499 plus up to 3249 of dry delay, with room
 constexpr std::size_t inputLength = 16384;
@@ -98,48 +99,6 @@ Channels fixedInput()
     return { left, right };
 }
 
-Channels play (testhost::VstPluginInstance& plugin, const Channels& input, int blockSize)
-{
-    const auto length = input[0].size();
-    Channels output (2, Signal (length));
-
-    for (std::size_t start = 0; start < length; start += static_cast<std::size_t> (blockSize))
-    {
-        const auto n = std::min (static_cast<std::size_t> (blockSize), length - start);
-        const Channels blockIn { soundtest::slice (input[0], start, n), soundtest::slice (input[1], start, n) };
-        Channels blockOut;
-        plugin.process (blockIn, blockOut);
-
-        for (std::size_t ch = 0; ch < 2; ++ch)
-            std::copy (blockOut[ch].begin(), blockOut[ch].end(), output[ch].begin() + static_cast<std::ptrdiff_t> (start));
-    }
-
-    return output;
-}
-
-/** Plays noise with the tilt at 1 until a block comes back changed and not silent: the
-    design has run. The number of blocks it took, or 0 on timeout. */
-int playUntilWet (testhost::VstPluginInstance& plugin, int blockSize)
-{
-    const auto deadline = std::chrono::steady_clock::now() + designTimeout;
-    const auto n = static_cast<std::size_t> (blockSize);
-
-    for (unsigned seed = 1; std::chrono::steady_clock::now() < deadline; ++seed)
-    {
-        const Channels in { soundtest::whiteNoise (n, seed), soundtest::whiteNoise (n, seed + 1000) };
-        Channels out;
-        plugin.process (in, out);
-
-        if (out != in && (soundtest::peakOf (out[0]) > 1.0e-9f || soundtest::peakOf (out[1]) > 1.0e-9f))
-            return static_cast<int> (seed);
-
-        // Room for the message thread to run the design.
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-
-    return 0;
-}
-
 bool writeChannels (const std::string& path, const Channels& channels)
 {
     std::FILE* file = std::fopen (path.c_str(), "wb");
@@ -176,7 +135,7 @@ int run (const std::string& folder)
         plugin.setParameter (linPhase, c.linear ? 1.0f : 0.0f);
         plugin.startProcessing (c.sampleRate, c.blockSize);
 
-        const int blocksToWet = playUntilWet (plugin, c.blockSize);
+        const auto blocksToWet = static_cast<int> (soundtest::playUntilWet (plugin, c.blockSize, designTimeout).size());
 
         if (blocksToWet == 0)
         {

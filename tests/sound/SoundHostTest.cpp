@@ -9,6 +9,7 @@
 
 #include "HostRuleCheck.h"
 #include "ParameterIndex.h"
+#include "PluginPlay.h"
 #include "SignalAnalysis.h"
 #include "HostMessagePump.h"
 #include "LoadedPluginSuite.h"
@@ -27,7 +28,6 @@
 #include <thread>
 #include <vector>
 
-
 using testhost::VstPluginInstance;
 using testhost::VstPluginLibrary;
 using namespace soundtest;
@@ -40,75 +40,10 @@ constexpr int linearDelay = 3249;
 constexpr std::size_t flushLength = 16384;   // more than the FIFO history plus the dry delay
 constexpr auto designTimeout = std::chrono::seconds (20);
 
-using Channels = std::vector<Signal>;
-
-/** Plays a stereo signal through the plug-in in blocks of the given size. */
-Channels play (VstPluginInstance& plugin, const Channels& input, int blockSize)
-{
-    const auto length = input[0].size();
-    Channels output (2, Signal (length));
-
-    for (std::size_t start = 0; start < length; start += static_cast<std::size_t> (blockSize))
-    {
-        const auto n = std::min (static_cast<std::size_t> (blockSize), length - start);
-        Channels blockIn { slice (input[0], start, n), slice (input[1], start, n) };
-        Channels blockOut;
-        plugin.process (blockIn, blockOut);
-
-        for (int ch = 0; ch < 2; ++ch)
-            std::copy (blockOut[ch].begin(), blockOut[ch].end(), output[ch].begin() + static_cast<std::ptrdiff_t> (start));
-    }
-
-    return output;
-}
-
 /** The same signal on both channels; the left output. */
 Signal playMono (VstPluginInstance& plugin, const Signal& input, int blockSize)
 {
     return play (plugin, { input, input }, blockSize)[0];
-}
-
-enum class BlockKind
-{
-    silent,        // a cleared block, or the tilt stage with the spectra still zero
-    unprocessed,   // left at the rate gate or the ready gate
-    processed
-};
-
-/** What one block of noise became, for a plug-in whose tilt rests at 1 (fully wet). */
-BlockKind classify (const Channels& in, const Channels& out)
-{
-    if (out == in)
-        return BlockKind::unprocessed;
-
-    return peakOf (out[0]) < 1.0e-9f && peakOf (out[1]) < 1.0e-9f ? BlockKind::silent : BlockKind::processed;
-}
-
-/** Plays noise until a block comes out through the designed wet path. The tilt must rest
-    at 1 since the last resume. Returns the kinds of the blocks seen, the processed one last;
-    an empty result on timeout. */
-std::vector<BlockKind> playUntilWet (VstPluginInstance& plugin, int blockSize)
-{
-    std::vector<BlockKind> kinds;
-    const auto deadline = std::chrono::steady_clock::now() + designTimeout;
-    unsigned seed = 1;
-
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-        const Channels in { whiteNoise (static_cast<std::size_t> (blockSize), seed), whiteNoise (static_cast<std::size_t> (blockSize), seed + 1000) };
-        ++seed;
-        Channels out;
-        plugin.process (in, out);
-        kinds.push_back (classify (in, out));
-
-        if (kinds.back() == BlockKind::processed)
-            return kinds;
-
-        // Gives the message thread room to run the design on a small machine.
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-
-    return {};
 }
 
 class SoundHostTest : public testhost::LoadedPluginSuite

@@ -217,7 +217,7 @@ TEST_F (WindowsDllTest, HostRuleDesignsOnTheAskingThreadOnlyFromAWaveLabFolder)
             EXPECT_NE (kinds[b], BlockKind::processed) << "block " << b;
 
         // The design comes as soon as the message thread handles its messages.
-        EXPECT_TRUE (playUntilWet (*plugin, blockSize));
+        EXPECT_FALSE (playUntilWet (*plugin, blockSize, hangLimit).empty());
     }
 }
 } // namespace

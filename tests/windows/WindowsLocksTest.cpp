@@ -305,7 +305,7 @@ protected:
     static std::shared_ptr<VstPluginInstance> designedPlugin()
     {
         auto plugin = startedPlugin (library, blockSize);
-        EXPECT_TRUE (playUntilWet (*plugin, blockSize)) << "no design within the limit";
+        EXPECT_FALSE (playUntilWet (*plugin, blockSize, hangLimit).empty()) << "no design within the limit";
         return plugin;
     }
 };
@@ -374,7 +374,7 @@ TEST_P (SharedLock, HolderKilledWhileHoldingLeavesNoInstanceWaiting)
     // ...so it plays on, and a new instance gets its design.
     EXPECT_EQ (playBlock (*plugin, blockSize, 79), BlockKind::processed);
     const auto fresh = startedPlugin (library, blockSize);
-    EXPECT_TRUE (playUntilWet (*fresh, blockSize));
+    EXPECT_FALSE (playUntilWet (*fresh, blockSize, hangLimit).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P (BothLocks, SharedLock, ::testing::ValuesIn (sharedLocks),

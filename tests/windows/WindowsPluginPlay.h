@@ -6,20 +6,22 @@
 
 #include "ParameterIndex.h"
 #include "VstPluginInstance.h"
-#include "tests/sound/SignalAnalysis.h"
+#include "tests/sound/PluginPlay.h"
 
 #include <chrono>
-#include <ostream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <windows.h>
 
 namespace windowstest
 {
-using Channels = std::vector<soundtest::Signal>;
+using soundtest::BlockKind;
+using soundtest::Channels;
+using soundtest::classify;
+using soundtest::nameOf;
+using soundtest::playUntilWet;
 
 // Only turns a hang into a failure.
 constexpr auto hangLimit = std::chrono::seconds (20);
@@ -30,61 +32,12 @@ inline Channels noiseBlock (int blockSize, unsigned seed)
     return { soundtest::whiteNoise (length, seed), soundtest::whiteNoise (length, seed + 7919) };
 }
 
-enum class BlockKind
-{
-    silent,        // cleared, or the tilt stage ran on spectra not designed yet
-    unprocessed,   // left as it came
-    processed      // through the designed wet path
-};
-
-inline const char* nameOf (BlockKind kind)
-{
-    switch (kind)
-    {
-        case BlockKind::silent:      return "silent";
-        case BlockKind::unprocessed: return "unprocessed";
-        case BlockKind::processed:   return "processed";
-    }
-    return "?";
-}
-
-inline void PrintTo (BlockKind kind, std::ostream* os)
-{
-    *os << nameOf (kind);
-}
-
-inline BlockKind classify (const Channels& in, const Channels& out)
-{
-    if (out == in)
-        return BlockKind::unprocessed;
-
-    return soundtest::peakOf (out[0]) < 1.0e-9f && soundtest::peakOf (out[1]) < 1.0e-9f ? BlockKind::silent
-                                                                                         : BlockKind::processed;
-}
-
 inline BlockKind playBlock (testhost::VstPluginInstance& plugin, int blockSize, unsigned seed)
 {
     const auto in = noiseBlock (blockSize, seed);
     Channels out;
     plugin.process (in, out);
     return classify (in, out);
-}
-
-/** Plays noise until a block comes out wet; false if none did within the limit. On the
-    thread that loaded the plug-in, each block first lets the queued designs run. */
-inline bool playUntilWet (testhost::VstPluginInstance& plugin, int blockSize)
-{
-    const auto deadline = std::chrono::steady_clock::now() + hangLimit;
-
-    for (unsigned seed = 1; std::chrono::steady_clock::now() < deadline; ++seed)
-    {
-        if (playBlock (plugin, blockSize, seed) == BlockKind::processed)
-            return true;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-
-    return false;
 }
 
 /** An opened instance, resumed with the tilt resting at 1 (fully wet). */

@@ -125,7 +125,7 @@ TEST_F (SquattedLockName, OnceTheNameIsFreeANewInstanceWorksBesideTheLocklessOne
 
     constexpr int blockSize = 512;
     const auto working = startedPlugin (library, blockSize);
-    ASSERT_TRUE (playUntilWet (*working, blockSize)) << "no design within the limit";
+    ASSERT_FALSE (playUntilWet (*working, blockSize, hangLimit).empty()) << "no design within the limit";
 
     otherLockless->setParameter (sorveltest::tilt, 1.0f);
     otherLockless->startProcessing (48000.0, blockSize);
@@ -144,6 +144,6 @@ TEST_F (SquattedLockName, OnceTheNameIsFreeANewInstanceWorksBesideTheLocklessOne
     working->suspend();
     working->setSampleRate (44100.0);
     working->resume();
-    EXPECT_TRUE (playUntilWet (*working, blockSize)) << "no new design after a rate change";
+    EXPECT_FALSE (playUntilWet (*working, blockSize, hangLimit).empty()) << "no new design after a rate change";
 }
 } // namespace
