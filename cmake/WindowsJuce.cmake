@@ -21,7 +21,37 @@ set(_juce_modules
 set(_copy "${CMAKE_BINARY_DIR}/juce-modules")
 set(_stamp "${_copy}/.sorvel-patched")
 
-if(NOT EXISTS "${_stamp}" OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${_stamp}")
+# The copy is made anew whenever the installed modules or the changes below differ from
+# those it was made from: the key is a digest of every module file's name and contents,
+# and of this file.
+set(_juce_listing "")
+foreach(module IN LISTS _juce_modules)
+    file(GLOB_RECURSE _module_files LIST_DIRECTORIES false RELATIVE "${SORVEL_JUCE_MODULES_SOURCE}"
+         "${SORVEL_JUCE_MODULES_SOURCE}/${module}/*")
+    list(SORT _module_files)
+    foreach(_file IN LISTS _module_files)
+        file(SHA256 "${SORVEL_JUCE_MODULES_SOURCE}/${_file}" _digest)
+        string(APPEND _juce_listing "${_file} ${_digest}\n")
+    endforeach()
+endforeach()
+file(SHA256 "${CMAKE_CURRENT_LIST_FILE}" _recipe_digest)
+string(SHA256 _copy_key "${_juce_listing}recipe ${_recipe_digest}\n")
+
+# An upgrade of the package reaches a build that only runs "cmake --build": the package's
+# file list changes with every install, and the build then configures again.
+set(_juce_package_files "/var/lib/dpkg/info/juce-modules-source.md5sums")
+if(EXISTS "${_juce_package_files}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_juce_package_files}")
+endif()
+
+set(_stamped_key "")
+if(EXISTS "${_stamp}")
+    file(READ "${_stamp}" _stamped_key)
+    string(STRIP "${_stamped_key}" _stamped_key)
+endif()
+
+if(NOT _stamped_key STREQUAL _copy_key)
+    message(STATUS "JUCE modules: copying and patching ${SORVEL_JUCE_MODULES_SOURCE}")
     file(REMOVE_RECURSE "${_copy}")
 
     foreach(module IN LISTS _juce_modules)
@@ -51,7 +81,14 @@ if(NOT EXISTS "${_stamp}" OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${_stam
         "    #include <jpeglib.h>\n#endif\n}"
         "    #include <jpeglib.h>\n   #if defined (__RPCNDR_H__)\n    using ::boolean;\n   #endif\n#endif\n}")
 
-    file(TOUCH "${_stamp}")
+    # Where the system makes no DXGI factory (no graphics driver, a session without GPU), the
+    # window layer would call through the null factory when the first window opens and
+    # take the host down. Without a factory there are no adapters to enumerate.
+    _sorvel_patch_juce(juce_gui_basics/native/juce_win32_Windowing.cpp
+        "        CreateDXGIFactory (__uuidof (IDXGIFactory), (void**)factory.resetAndGetPointerAddress());\n        JUCE_END_IGNORE_WARNINGS_GCC_LIKE\n\n        UINT i = 0;\n        ComSmartPtr<IDXGIAdapter> adapter;\n\n        while (factory->EnumAdapters"
+        "        const auto factoryResult = CreateDXGIFactory (__uuidof (IDXGIFactory), (void**)factory.resetAndGetPointerAddress());\n        JUCE_END_IGNORE_WARNINGS_GCC_LIKE\n\n        UINT i = 0;\n        ComSmartPtr<IDXGIAdapter> adapter;\n\n        while (SUCCEEDED (factoryResult) && factory != nullptr\n               && factory->EnumAdapters")
+
+    file(WRITE "${_stamp}" "${_copy_key}\n")
 endif()
 
 if(NOT TARGET juce::juceaide)
