@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "platform/EditorRepaintPacer.h"
+
 #include <memory>
 
 class SorvelAudioProcessor;
@@ -95,6 +97,9 @@ private:
     std::unique_ptr<my_freqSlider> high_freq_slider;
     std::unique_ptr<juce::Label> lowFreqLabel;
     std::unique_ptr<juce::Label> highFreqLabel;
+
+    // Last, so that it stops before any child goes.
+    sorvel::platform::EditorRepaintPacer repaintPacer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SorvelAudioProcessorEditor)
 };

@@ -1,14 +1,19 @@
 // The editor in a window of a Windows host of ours: a top-level Win32 window whose client
-// area takes the plug-in's editor through effEditOpen, pumped and repainted as a DAW's GUI
-// thread does. editor_screenshot.py runs this under wine and looks at the screen.
+// area takes the plug-in's editor through effEditOpen, pumped as a DAW's GUI thread pumps
+// it. The host never asks the window to repaint until the last step: the editor must keep
+// itself painted. editor_screenshot.py runs this under wine and looks at the screen.
 //
-//   EditorWindowHost SIGNAL-FILE
+//   EditorWindowHost SIGNAL-FOLDER
 //
-// Once the editor has been up long enough for JUCE's splash overlay to go, prints
-//   editor-open X Y WIDTH HEIGHT DISPLAY
-// (the editor's client area in screen coordinates, and the X display wine draws on), then
-// keeps the editor live until SIGNAL-FILE exists, closes the editor and the instance, and
-// prints "editor closed". Any failure prints a line starting "FAIL" and exits 1.
+// Each step prints a line and waits until a file named after its first word exists in
+// SIGNAL-FOLDER (the screenshot of that moment has been taken):
+//   editor-open X Y WIDTH HEIGHT DISPLAY   the splash overlay's time is over; the editor's
+//                                          client area in screen coordinates, and the X
+//                                          display wine draws on
+//   tilt-set                               the host has set the tilt to 0.9, with no redraw
+//   redrawn                                the host has made the whole window paint afresh
+// then closes the editor and the instance and prints "editor closed". Any failure prints a
+// line starting "FAIL" and exits 1.
 
 #include "VstPluginInstance.h"
 #include "HostMessagePump.h"
@@ -31,6 +36,12 @@ constexpr int editorWidth = 700, editorHeight = 193;
 // JUCE's splash overlay shows for 2 s after the process's first paint and fades for 2 s more.
 constexpr auto splashTime = 5500ms;
 constexpr auto signalTimeout = 60s;
+
+// Well beyond the tenth of a second in which the editor should show a change.
+constexpr auto settleTime = 500ms;
+
+constexpr int tiltIndex = 0;
+constexpr float hostTilt = 0.9f;
 
 LRESULT CALLBACK hostWindowProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -81,14 +92,12 @@ int countChildWindows (HWND window)
     return count;
 }
 
-/** Handles the thread's messages and idles the editor for a while. The editor is asked to
-    repaint every 100 ms: it paints on vertical blank, which wine never signals, so without
-    this the window would keep its first frame. */
+/** Handles the thread's messages and idles the editor, as a DAW's GUI thread does, until
+    done() or the time-out; never asks the window to repaint. */
 template <typename Done>
-bool keepLiveUntil (testhost::VstPluginInstance& plugin, HWND window, Done done, std::chrono::milliseconds timeout)
+bool keepLiveUntil (testhost::VstPluginInstance& plugin, Done done, std::chrono::milliseconds timeout)
 {
     const auto deadline = Clock::now() + timeout;
-    auto nextRedraw = Clock::now();
 
     while (! done())
     {
@@ -97,17 +106,15 @@ bool keepLiveUntil (testhost::VstPluginInstance& plugin, HWND window, Done done,
 
         testhost::pumpWindowMessages();
         plugin.editorIdle();
-
-        if (Clock::now() >= nextRedraw)
-        {
-            RedrawWindow (window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-            nextRedraw = Clock::now() + 100ms;
-        }
-
         std::this_thread::sleep_for (10ms);
     }
 
     return true;
+}
+
+void keepLiveFor (testhost::VstPluginInstance& plugin, std::chrono::milliseconds duration)
+{
+    keepLiveUntil (plugin, [] { return false; }, duration);
 }
 
 int fail (const std::string& message)
@@ -117,7 +124,19 @@ int fail (const std::string& message)
     return 1;
 }
 
-int run (const std::string& signalFile)
+/** Prints the step's line and keeps the editor live until the step's signal file exists. */
+bool reportAndWait (testhost::VstPluginInstance& plugin, const std::string& signalFolder, const std::string& line)
+{
+    std::printf ("%s\n", line.c_str());
+    std::fflush (stdout);
+
+    const std::string signalFile = signalFolder + "\\" + line.substr (0, line.find (' '));
+    return keepLiveUntil (plugin, [&] {
+        return GetFileAttributesA (signalFile.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }, signalTimeout);
+}
+
+int run (const std::string& signalFolder)
 {
     HWND window = makeHostWindow();
 
@@ -141,7 +160,7 @@ int run (const std::string& signalFile)
         return fail ("effEditOpen refused the host window");
 
     // Nothing to wait for but the time: the splash overlay must have gone.
-    keepLiveUntil (plugin, window, [] { return false; }, splashTime);
+    keepLiveFor (plugin, splashTime);
 
     // The editor's own window, wherever wine put the host window and however it framed it.
     HWND editor = GetWindow (window, GW_CHILD);
@@ -160,13 +179,27 @@ int run (const std::string& signalFile)
 
     char display[64] = "";
     GetEnvironmentVariableA ("DISPLAY", display, sizeof (display));
-    std::printf ("editor-open %ld %ld %ld %ld %s\n", origin.x, origin.y, client.right - client.left,
-                 client.bottom - client.top, display);
-    std::fflush (stdout);
 
-    const bool signalled = keepLiveUntil (plugin, window, [&] {
-        return GetFileAttributesA (signalFile.c_str()) != INVALID_FILE_ATTRIBUTES;
-    }, signalTimeout);
+    bool signalled = reportAndWait (plugin, signalFolder,
+                                    "editor-open " + std::to_string (origin.x) + " " + std::to_string (origin.y) + " "
+                                        + std::to_string (client.right - client.left) + " "
+                                        + std::to_string (client.bottom - client.top) + " " + display);
+
+    // Automation from the host, with the editor open: the window must follow by itself.
+    if (signalled)
+    {
+        plugin.setParameter (tiltIndex, hostTilt);
+        keepLiveFor (plugin, settleTime);
+        signalled = reportAndWait (plugin, signalFolder, "tilt-set");
+    }
+
+    // What the window shows when painted afresh: the state it should have shown already.
+    if (signalled)
+    {
+        RedrawWindow (window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        keepLiveFor (plugin, settleTime);
+        signalled = reportAndWait (plugin, signalFolder, "redrawn");
+    }
 
     plugin.closeEditor();
     const int childrenLeft = countChildWindows (window);
@@ -175,7 +208,7 @@ int run (const std::string& signalFile)
     testhost::pumpWindowMessages();
 
     if (! signalled)
-        return fail ("no signal to close within the timeout");
+        return fail ("no signal to go on within the timeout");
 
     if (childrenLeft != 0)
         return fail ("effEditClose left " + std::to_string (childrenLeft) + " window(s) in the host window");
@@ -190,7 +223,7 @@ int main (int argc, char** argv)
 {
     if (argc != 2)
     {
-        std::fprintf (stderr, "usage: EditorWindowHost SIGNAL-FILE\n");
+        std::fprintf (stderr, "usage: EditorWindowHost SIGNAL-FOLDER\n");
         return 2;
     }
 

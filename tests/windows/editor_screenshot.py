@@ -1,12 +1,22 @@
 #!/usr/bin/python3
 """The editor under wine, as a person sees it: runs EditorWindowHost (a Win32 host window
-with the plug-in's editor in it) through wine-run.sh, and once it reports the editor open,
-takes a screenshot of wine's X screen with ImageMagick's import and checks that the
-background picture is where the editor's window is. Then lets the host close the editor and
-the instance, and checks that it did so cleanly.
+with the plug-in's editor in it, which never asks the window to repaint until its last
+step) through wine-run.sh, and takes a screenshot of wine's X screen with ImageMagick's
+import at each of the host's steps:
+
+- editor-open: the splash overlay's time is over;
+- tilt-set: the host has set the tilt with the editor open;
+- redrawn: the host has made the whole window paint afresh.
+
+Checks that the background picture is where the editor's window is, with the splash overlay
+gone; that the host's change reached the window (the first two shots differ); and that the
+window showed its current state by itself (the last two shots agree over the whole editor).
+Then lets the host close the editor and the instance, and checks that it did so cleanly.
 
     editor_screenshot.py --wine-run wine-run.sh --host EditorWindowHost.exe
                          --picture resources/background.png --screenshot OUT.png
+
+The shots are kept as OUT-editor-open.png, OUT-tilt-set.png and OUT-redrawn.png.
 """
 
 import argparse
@@ -27,6 +37,12 @@ PICTURE_AREAS = [(280, 30, 50, 65), (545, 135, 20, 25), (640, 140, 40, 20)]
 
 # Per colour channel: the picture is drawn unscaled, so only rounding may differ.
 TOLERANCE = 1
+
+# Per colour channel, between the window as it painted itself and as it paints afresh: a
+# repaint of part of the window may shade the anti-aliased edges of a shape a few levels
+# differently from a paint of the whole. A state the window failed to show differs by far
+# more: other text, a knob elsewhere.
+REPAINT_TOLERANCE = 16
 
 # The picture is nearly flat, so the areas above cannot tell a window a few pixels off. Its
 # outermost two pixels all round, which no control reaches, pin the editor down: they must
@@ -187,52 +203,66 @@ def edge_bands():
     ]
 
 
+STEPS = ("editor-open", "tilt-set", "redrawn")
+
+
+def differing_pixels(first, second, left, top, tolerance=TOLERANCE):
+    """Editor pixels (in editor coordinates) where two shots of the screen differ."""
+    return [(x, y) for y in range(EDITOR_HEIGHT) for x in range(EDITOR_WIDTH)
+            if not near(first.at(left + x, top + y), second.at(left + x, top + y), tolerance)]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--wine-run", required=True)
     parser.add_argument("--host", required=True, help="EditorWindowHost.exe")
     parser.add_argument("--picture", required=True, help="the editor's background picture")
-    parser.add_argument("--screenshot", required=True, help="where to keep the screenshot (PNG)")
+    parser.add_argument("--screenshot", required=True, help="where to keep the screenshots (PNG; the step is added)")
     args = parser.parse_args()
 
     picture = Image(args.picture)
     if picture.width < EDITOR_WIDTH or picture.height < EDITOR_HEIGHT:
         fail(f"the picture is {picture.width}x{picture.height}, smaller than the editor")
 
-    os.makedirs(os.path.dirname(os.path.abspath(args.screenshot)), exist_ok=True)
-    if os.path.exists(args.screenshot):
-        os.remove(args.screenshot)
+    stem = os.path.splitext(os.path.abspath(args.screenshot))[0]
+    shot_paths = {step: f"{stem}-{step}.png" for step in STEPS}
+    os.makedirs(os.path.dirname(stem), exist_ok=True)
+    for path in shot_paths.values():
+        if os.path.exists(path):
+            os.remove(path)
 
+    problems = []
+    report = None
     with tempfile.TemporaryDirectory(prefix="editor_screenshot.") as folder:
-        done_file = os.path.join(folder, "screenshot-taken")
         # wine sees the build machine's root as drive Z:.
-        host = HostProcess([args.wine_run, os.path.abspath(args.host), "Z:" + done_file])
+        host = HostProcess([args.wine_run, os.path.abspath(args.host), "Z:" + folder.replace("/", "\\")])
 
-        line = host.wait_for_line("editor-open", timeout=90)
-        if line is None:
-            open(done_file, "w").close()
-            host.finish(timeout=30)
-            fail("the host never reported its editor open")
-
-        problems = []
-        fields = line.split()
-        report = None
-        if len(fields) == 6 and all(v.lstrip("-").isdigit() for v in fields[1:5]):
-            left, top, width, height = (int(v) for v in fields[1:5])
-            display = fields[5]
-            report = (left, top)
-            if (width, height) != (EDITOR_WIDTH, EDITOR_HEIGHT):
-                problems.append(f"the editor's window is {width}x{height}, expected {EDITOR_WIDTH}x{EDITOR_HEIGHT}")
+        for step in STEPS:
+            line = host.wait_for_line(step, timeout=90)
+            if line is None:
+                problems.append(f"the host never reported the step {step}")
+                break
+            if step == "editor-open":
+                fields = line.split()
+                if len(fields) != 6 or not all(v.lstrip("-").isdigit() for v in fields[1:5]):
+                    problems.append(f"cannot read the host's report {line!r} (position, size and X display expected)")
+                    break
+                left, top, width, height = (int(v) for v in fields[1:5])
+                display = fields[5]
+                report = (left, top)
+                if (width, height) != (EDITOR_WIDTH, EDITOR_HEIGHT):
+                    problems.append(f"the editor's window is {width}x{height}, expected {EDITOR_WIDTH}x{EDITOR_HEIGHT}")
             try:
-                subprocess.run(["import", "-display", display, "-window", "root", args.screenshot],
+                subprocess.run(["import", "-display", display, "-window", "root", shot_paths[step]],
                                check=True, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             except (OSError, subprocess.SubprocessError) as error:
-                problems.append(f"no screenshot of display {display}: {error}")
-        else:
-            problems.append(f"cannot read the host's report {line!r} (position, size and X display expected)")
+                problems.append(f"no screenshot of display {display} at {step}: {error}")
+                break
+            open(os.path.join(folder, step), "w").close()
 
-        # Whatever became of the screenshot, the host closes the editor and the instance.
-        open(done_file, "w").close()
+        # Whatever became of the screenshots, the host closes the editor and the instance.
+        for step in STEPS:
+            open(os.path.join(folder, step), "w").close()
         code = host.finish(timeout=60)
 
     if code is None:
@@ -240,9 +270,19 @@ def main():
     elif code != 0 or not any(line == "editor closed" for line in host.output):
         problems.append(f"the host did not close the editor and the instance cleanly (exit code {code})")
 
-    if report is not None and os.path.exists(args.screenshot):
-        print(f"editor_screenshot: screenshot in {args.screenshot}; editor at {report[0]},{report[1]} on display {display}")
-        problems += check_picture(Image(args.screenshot), picture, *report)
+    if report is not None and all(os.path.exists(path) for path in shot_paths.values()):
+        print(f"editor_screenshot: screenshots {stem}-*.png; editor at {report[0]},{report[1]} on display {display}")
+        shots = {step: Image(path) for step, path in shot_paths.items()}
+        problems += check_picture(shots["tilt-set"], picture, *report)
+
+        if not differing_pixels(shots["editor-open"], shots["tilt-set"], *report):
+            problems.append("the window did not change when the host set the tilt")
+
+        stale = differing_pixels(shots["tilt-set"], shots["redrawn"], *report, REPAINT_TOLERANCE)
+        if stale:
+            xs, ys = [x for x, _ in stale], [y for _, y in stale]
+            problems.append(f"the window did not show its current state by itself: {len(stale)} pixel(s) changed "
+                            f"when the host had it repaint, within editor {min(xs)},{min(ys)} to {max(xs)},{max(ys)}")
 
     for problem in problems:
         print(f"editor_screenshot: FAIL {problem}", file=sys.stderr)
