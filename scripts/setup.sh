@@ -24,12 +24,26 @@ PACKAGES=(
   dpkg-dev apt debian-archive-keyring googletest wine64 python3-pefile
 )
 
+# The 32-bit DLL runs under Debian's 32-bit wine where this machine runs 32-bit programs;
+# elsewhere its wine tests are reported as skipped and it is only checked as a file.
+if python3 scripts/can-run-32bit.py; then
+  PACKAGES+=(wine32:i386)
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+    apt_lists_stale=1
+  fi
+else
+  echo "setup: 32-bit programs do not run here; the 32-bit DLL will only be checked as a file"
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
-if [ "${#missing[@]}" -gt 0 ]; then
+if [ "${#missing[@]}" -gt 0 ] || [ -n "${apt_lists_stale:-}" ]; then
   $SUDO apt-get update -qq
+fi
+if [ "${#missing[@]}" -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 

@@ -11,8 +11,9 @@ bash scripts/setup.sh
 # (JUCE would otherwise try display :0).
 export DISPLAY=:65000
 
-# The Linux library; then the Windows DLLs: both checked as files, the 64-bit one also run
-# under wine. Every suite runs even when an earlier one failed.
+# The Linux library; then the Windows DLLs: both checked as files and run under wine, the
+# 32-bit one where this machine runs 32-bit programs (elsewhere its wine tests are reported
+# as skipped). Every suite runs even when an earlier one failed.
 status=0
 for dir in build build-win64 build-win32; do
   echo "== tests in $dir"

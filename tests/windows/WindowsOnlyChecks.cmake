@@ -34,17 +34,15 @@ endforeach()
 # The Wavelab* tests skip outside such a folder: a skip, or a filter that finds nothing,
 # must not pass here.
 add_test(NAME SoundHostTestUnderWaveLabRule
-         COMMAND ${_run} ${_wavelab_dir}/SoundHostTest.exe --gtest_filter=*Wavelab*)
+         COMMAND ${SORVEL_WINE_GATE} ${_run} ${_wavelab_dir}/SoundHostTest.exe --gtest_filter=*Wavelab*)
 set_tests_properties(SoundHostTestUnderWaveLabRule PROPERTIES
-    FIXTURES_REQUIRED wine RESOURCE_LOCK wine TIMEOUT 300
-    ENVIRONMENT "WINEPREFIX=${SORVEL_WINE_PREFIX}"
-    FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\];\\[  PASSED  \\] 0 tests")
+    TIMEOUT 300 FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\];\\[  PASSED  \\] 0 tests")
+sorvel_wine_test_properties(SoundHostTestUnderWaveLabRule)
 
 # The variable tells the test that it runs under the rule, so that a copy the rule does
 # not see fails instead of checking the normal case.
 add_test(NAME WindowsDllTestUnderWaveLabRule
-         COMMAND ${_run} ${_wavelab_dir}/WindowsDllTest.exe --gtest_filter=*HostRule*)
+         COMMAND ${SORVEL_WINE_GATE} ${_run} ${_wavelab_dir}/WindowsDllTest.exe --gtest_filter=*HostRule*)
 set_tests_properties(WindowsDllTestUnderWaveLabRule PROPERTIES
-    FIXTURES_REQUIRED wine RESOURCE_LOCK wine TIMEOUT 300
-    ENVIRONMENT "WINEPREFIX=${SORVEL_WINE_PREFIX};SORVEL_TEST_EXPECT_HOST_RULE=1"
-    FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\];\\[  PASSED  \\] 0 tests")
+    TIMEOUT 300 FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\];\\[  PASSED  \\] 0 tests")
+sorvel_wine_test_properties(WindowsDllTestUnderWaveLabRule SORVEL_TEST_EXPECT_HOST_RULE=1)
