@@ -16,6 +16,10 @@ pkg_check_modules(SORVEL_IMAGE_LIBS REQUIRED IMPORTED_TARGET libpng libjpeg)
 target_link_libraries(Sorvel PRIVATE PkgConfig::SORVEL_IMAGE_LIBS)
 target_link_options(Sorvel_VST PRIVATE -static -static-libgcc -static-libstdc++)
 
+# The DLL's DWARF goes into a side file, with the toolchain's objcopy
+# (${SORVEL_MINGW_TRIPLE}-objcopy, which CMake finds from the compiler's name).
+sorvel_move_debug_info_aside(Sorvel VST "${CMAKE_OBJCOPY}")
+
 set(SORVEL_PLUGIN_PATH "$<TARGET_FILE:Sorvel_VST>")
 
 if(SORVEL_BUILD_TESTS AND EXISTS ${CMAKE_SOURCE_DIR}/tests/windows/CMakeLists.txt)

@@ -1,6 +1,7 @@
 # The DLL as a file, in both the 64- and the 32-bit build: machine, name, entry points by
-# ordinal, version resource, and imports from Windows system DLLs only. Debian's pefile
-# reads it; the python3 on PATH may be another build without it, so Debian's is named.
+# ordinal, version resource, imports from Windows system DLLs only, and its debug
+# information in the side file it links to. Debian's pefile reads it; the python3 on PATH
+# may be another build without it, so Debian's is named.
 
 set(SORVEL_SYSTEM_PYTHON "/usr/bin/python3" CACHE FILEPATH "Debian's python3, which has python3-pefile")
 

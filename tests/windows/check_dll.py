@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Checks a built Sorvel.dll as a file, the way a Windows host and its user meet it: the
 machine it is built for, its name, its entry points by name and ordinal, its version
-resource, and that it needs no DLL beyond those every Windows installation has.
+resource, that it needs no DLL beyond those every Windows installation has, and that its
+debug information lives in the side file it links to, not in its image.
 
     check_dll.py PATH --machine AMD64|I386
 
@@ -13,6 +14,9 @@ import argparse
 import os
 import sys
 from dataclasses import dataclass, field
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import debug_link  # noqa: E402
 
 try:
     import pefile
@@ -220,6 +224,52 @@ def check_imports(pe, expected):
     return problems
 
 
+# A section header holds eight bytes of name; a longer name is "/" and the decimal offset
+# of the name in the COFF string table, which follows the symbol table.
+COFF_SYMBOL_SIZE = 18
+
+
+def _section_names(pe):
+    data = pe.__data__
+    strings_at = pe.FILE_HEADER.PointerToSymbolTable + pe.FILE_HEADER.NumberOfSymbols * COFF_SYMBOL_SIZE
+    has_strings = pe.FILE_HEADER.PointerToSymbolTable != 0 and strings_at + 4 <= len(data)
+    strings_end = strings_at + int.from_bytes(data[strings_at:strings_at + 4], "little") if has_strings else 0
+
+    names = []
+    for section in pe.sections:
+        raw = section.Name.rstrip(b"\0")
+        if raw[:1] == b"/" and raw[1:].isdigit() and has_strings:
+            at = strings_at + int(raw[1:])
+            end = data.find(b"\0", at, strings_end)
+            if at < strings_end and end >= 0:
+                raw = data[at:end]
+        names.append((_text(raw), section))
+    return names
+
+
+def _sections(pe):
+    names = _section_names(pe)
+    link = next((section.get_data() for name, section in names if name == debug_link.LINK_SECTION), None)
+    return debug_link.Sections(names=[name for name, _ in names], link=link)
+
+
+def read_sections(path):
+    """The section names and the .gnu_debuglink contents of a PE file."""
+    try:
+        pe = pefile.PE(path, fast_load=True)
+    except (OSError, pefile.PEFormatError) as error:
+        raise ValueError(f"not a readable PE file: {error}") from error
+    try:
+        return _sections(pe)
+    finally:
+        pe.close()
+
+
+def check_debug_info(pe, path):
+    # DWARF in a DLL is part of its image: every host would reserve address space for it.
+    return debug_link.problems(path, _sections(pe), read_sections)
+
+
 def check(path, expected):
     """Every problem with the file at path, as readable lines; empty when it is right."""
     try:
@@ -235,7 +285,8 @@ def check(path, expected):
 
     try:
         return (check_machine(pe, expected) + check_name(path, expected) + check_exports(pe, expected)
-                + check_version_resource(pe, expected) + check_imports(pe, expected))
+                + check_version_resource(pe, expected) + check_imports(pe, expected)
+                + check_debug_info(pe, path))
     finally:
         pe.close()
 
@@ -259,7 +310,7 @@ def main(argv=None):
         print(f"check_dll: {len(problems)} problem(s)")
         return 1
 
-    print(f"check_dll: {args.dll}: {args.machine}, exports, version resource and imports as expected")
+    print(f"check_dll: {args.dll}: {args.machine}, exports, version resource, imports and debug link as expected")
     return 0
 
 

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The DLL checker against copies of the built DLL with one fault each, patched into the
 file the way a broken link or resource would leave it: each must be reported, by name.
+The same for the DLL's side file of debug information and the link to it.
 
     check_dll_test.py PATH-OF-Sorvel.dll AMD64|I386
 """
@@ -14,8 +15,12 @@ import unittest
 
 import pefile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+sys.path.insert(0, os.path.join(here, "..", "support"))
 import check_dll  # noqa: E402
+import debug_link  # noqa: E402
+from debug_link_faults import DebugLinkFaults  # noqa: E402
 
 DLL = None
 MACHINE = None
@@ -52,12 +57,22 @@ def _utf16(text):
     return text.encode("utf-16-le")
 
 
-class PatchedCopies(unittest.TestCase):
+class PatchedCopies(DebugLinkFaults, unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="check_dll_test.")
         self.addCleanup(shutil.rmtree, self.folder)
         with open(DLL, "rb") as f:
             self.original = f.read()
+        self.file_name = "Sorvel.dll"
+        link = check_dll.read_sections(DLL).link
+        self.assertIsNotNone(link, f"{DLL} has no debug link to start from")
+        self.side_file = os.path.join(os.path.dirname(DLL), debug_link.parse_link(link)[0])
+        # The copies below are checked as a whole, debug link included: their side file is
+        # the built one.
+        os.symlink(os.path.abspath(self.side_file), os.path.join(self.folder, os.path.basename(self.side_file)))
+
+    def check_file(self, path):
+        return check_dll.check(path, check_dll.Expectations(machine=MACHINE))
 
     def problems_of(self, data, name="Sorvel.dll", machine=None):
         path = os.path.join(self.folder, name)
