@@ -1,8 +1,8 @@
-// An instance whose processing lock cannot be opened: an event already has the lock's name
-// in the session, so the system refuses a mutex of that name. Such an instance cannot keep
-// its work apart from the other instances: it passes audio through untouched and never
-// designs. Once the name is free again, a new instance in the same process works normally
-// beside it.
+// An instance whose processing lock cannot be opened: an event already has the name of the
+// lock's mutex in the session, so the system refuses a mutex of that name. Such an
+// instance cannot keep its work apart from the other instances: it passes audio through
+// untouched and never designs. Once the name is free again, a new instance in the same
+// process works normally beside it.
 //
 // A program of its own: the name can only be taken by an event in a session where no
 // instance has opened the lock yet, so no other test may load the plug-in before.
@@ -27,7 +27,8 @@ namespace
 using namespace windowstest;
 using testhost::VstPluginInstance;
 
-constexpr const char* processingLockName = "Local\\HarwenAudioPSorvel_semaphore";
+// The name of the processing lock's mutex.
+constexpr const char* processingLockName = "Local\\HarwenAudioPSorvel_mutex";
 
 class SquattedLockName : public ::testing::Test
 {
