@@ -3,6 +3,8 @@
 #include "platform/EditorWindowSystem.h"
 #include "processor/ScopedSemaphoreHold.h"
 
+#include <new>
+
 #if __has_include("editor/SorvelAudioProcessorEditor.h")
  #include "editor/SorvelAudioProcessorEditor.h"
  #define SORVEL_HAS_EDITOR 1
@@ -46,12 +48,11 @@ SorvelAudioProcessor::SorvelAudioProcessor()
     // Settled here, on the constructing thread, so that no audio thread ever works it out.
     hostWantsImmediateDesigns();
 
-    processingSemaphore = sorvel::platform::NamedSemaphore (processingSemaphoreName);
-    filtersSemaphore = sorvel::platform::NamedSemaphore (filtersSemaphoreName);
-    locksOpened = processingSemaphore.isValid() && filtersSemaphore.isValid();
-
-    if (locksOpened)
+    if (openSharedLocks())
+    {
+        locksOpened = true;
         allocateBuffers (getBlockSize());
+    }
 }
 
 SorvelAudioProcessor::~SorvelAudioProcessor()
@@ -72,6 +73,36 @@ SorvelAudioProcessor::~SorvelAudioProcessor()
 
     processingSemaphore.close();
     filtersSemaphore.close();
+}
+
+bool SorvelAudioProcessor::openSharedLocks()
+{
+    // A lock that is open already keeps its handle.
+    if (! processingSemaphore.isValid())
+        processingSemaphore = sorvel::platform::NamedSemaphore (processingSemaphoreName);
+
+    if (! filtersSemaphore.isValid())
+        filtersSemaphore = sorvel::platform::NamedSemaphore (filtersSemaphoreName);
+
+    return processingSemaphore.isValid() && filtersSemaphore.isValid();
+}
+
+void SorvelAudioProcessor::retryOpeningSharedLocks()
+{
+    try
+    {
+        if (! openSharedLocks())
+            return;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return; // no room for the names: the next switch-on tries again
+    }
+
+    locksOpened = true;
+
+    // What construction would have done with the locks open.
+    allocateBuffers (getBlockSize());
 }
 
 juce::AudioProcessorEditor* SorvelAudioProcessor::createEditor()

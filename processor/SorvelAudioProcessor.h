@@ -77,6 +77,8 @@ private:
     friend class SorvelAudioProcessorTestAccess;
 
     // Filter design, scheduling and buffers.
+    bool openSharedLocks();
+    void retryOpeningSharedLocks();
     static bool hostWantsImmediateDesigns();
     void requestFilterUpdate();
     void postRelayedDesignRequest();
@@ -156,10 +158,10 @@ private:
     std::atomic<double> designedSampleRate { 0.0 };
     sorvel::platform::NamedSemaphore processingSemaphore;
 
-    // False when the shared locks could not be opened: the instance then passes audio
+    // False while the shared locks are not both open: the instance then passes audio
     // through untouched and never designs, since it could not keep its work apart from
-    // other instances.
-    bool locksOpened = false;
+    // other instances. It tries again whenever the host switches it on.
+    std::atomic<bool> locksOpened { false };
 
     // Design requests made off the message thread reach it through the relay, which
     // posts the asynchronous update where posting may allocate.
