@@ -57,8 +57,17 @@ SorvelAudioProcessor::SorvelAudioProcessor()
 
 SorvelAudioProcessor::~SorvelAudioProcessor()
 {
-    // No relayed request may post a design from here on, and none still pending may run:
-    // it would find the buffers gone.
+    // Hosts may close an instance from another thread than JUCE's message thread, which
+    // may be in a design of this instance already: cancelling the pending update cannot
+    // stop that one. A design that runs now is waited for here (it needs nothing from the
+    // message thread), and one that starts later does nothing, so nothing below is freed
+    // or closed under a design.
+    {
+        const std::lock_guard<std::mutex> designing (designLock);
+        closing = true;
+    }
+
+    // No relayed request may post a design from here on, and none still pending may run.
     designRequestRelay.close();
     cancelPendingUpdate();
 
