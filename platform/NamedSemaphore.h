@@ -22,8 +22,11 @@ struct NamedSemaphoreEntry;
 // thread than the one that waited. A child forked with handles open starts with the
 // semaphore free in-process and takes the file lock through a descriptor of its own.
 //
-// Windows: a named mutex in the session's "Local\" namespace. Owned by the thread that
-// waited, which is the one that releases it; the system hands it on when its owner dies.
+// Windows: a named mutex in the session's "Local\" namespace, under a name of its own:
+// "Local\X_semaphore" opens the mutex "Local\X_mutex" (any other name gains "_mutex"), so
+// that it neither fails where a semaphore of the given name exists nor keeps one from being
+// made. Owned by the thread that waited, which is the one that releases it; the system
+// hands it on when its owner dies.
 //
 // Either way callers keep to "release only after a successful wait, on the same thread",
 // and never wait twice without a release in between.

@@ -74,6 +74,5 @@ void SorvelAudioProcessor::postRelayedDesignRequest()
 
 void SorvelAudioProcessor::handleAsyncUpdate()
 {
-    relayedDesignWanted.store (false);
     computeFilters();
 }

@@ -62,12 +62,28 @@ double besselI0 (double x)
 
 void SorvelAudioProcessor::computeFilters()
 {
+    // Kept to the end, so that a destructor on another thread waits for this design.
+    const std::lock_guard<std::mutex> designing (designLock);
+
+    // The instance is being destroyed: its buffers and locks are going.
+    if (closing)
+        return;
+
+    // A relayed request that has not been posted yet is answered by this design.
+    relayedDesignWanted.store (false);
+
+    if (designStageReached)
+        designStageReached (DesignStage::started);
+
     {
         const ScopedSemaphoreHold hold (filtersSemaphore);
         filtersReady = true;
     }
 
     const ScopedSemaphoreHold hold (processingSemaphore);
+
+    if (designStageReached && hold.isHeld())
+        designStageReached (DesignStage::holdingProcessingLock);
 
     // An allocation that ran out of memory leaves nothing to design into.
     if (! hold.isHeld() || targetSpectrum == nullptr)

@@ -93,6 +93,12 @@ void runHeldShelvesTogether (BiquadFilter& low, BiquadFilter& high, float* sampl
 
 void SorvelAudioProcessor::prepareToPlay (double, int)
 {
+    // An instance without its shared locks tries again whenever the host switches it on:
+    // here rather than in processBlock, since opening a lock and allocating buffers have
+    // no place on the audio thread.
+    if (! locksOpened)
+        retryOpeningSharedLocks();
+
     lastTrimDb = trimParam->getRaw();
     lastTilt = static_cast<double> (tiltParam->getRaw());
 

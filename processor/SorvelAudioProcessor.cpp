@@ -3,6 +3,8 @@
 #include "platform/EditorWindowSystem.h"
 #include "processor/ScopedSemaphoreHold.h"
 
+#include <new>
+
 #if __has_include("editor/SorvelAudioProcessorEditor.h")
  #include "editor/SorvelAudioProcessorEditor.h"
  #define SORVEL_HAS_EDITOR 1
@@ -46,18 +48,26 @@ SorvelAudioProcessor::SorvelAudioProcessor()
     // Settled here, on the constructing thread, so that no audio thread ever works it out.
     hostWantsImmediateDesigns();
 
-    processingSemaphore = sorvel::platform::NamedSemaphore (processingSemaphoreName);
-    filtersSemaphore = sorvel::platform::NamedSemaphore (filtersSemaphoreName);
-    locksOpened = processingSemaphore.isValid() && filtersSemaphore.isValid();
-
-    if (locksOpened)
+    if (openSharedLocks())
+    {
+        locksOpened = true;
         allocateBuffers (getBlockSize());
+    }
 }
 
 SorvelAudioProcessor::~SorvelAudioProcessor()
 {
-    // No relayed request may post a design from here on, and none still pending may run:
-    // it would find the buffers gone.
+    // Hosts may close an instance from another thread than JUCE's message thread, which
+    // may be in a design of this instance already: cancelling the pending update cannot
+    // stop that one. A design that runs now is waited for here (it needs nothing from the
+    // message thread), and one that starts later does nothing, so nothing below is freed
+    // or closed under a design.
+    {
+        const std::lock_guard<std::mutex> designing (designLock);
+        closing = true;
+    }
+
+    // No relayed request may post a design from here on, and none still pending may run.
     designRequestRelay.close();
     cancelPendingUpdate();
 
@@ -72,6 +82,36 @@ SorvelAudioProcessor::~SorvelAudioProcessor()
 
     processingSemaphore.close();
     filtersSemaphore.close();
+}
+
+bool SorvelAudioProcessor::openSharedLocks()
+{
+    // A lock that is open already keeps its handle.
+    if (! processingSemaphore.isValid())
+        processingSemaphore = sorvel::platform::NamedSemaphore (processingSemaphoreName);
+
+    if (! filtersSemaphore.isValid())
+        filtersSemaphore = sorvel::platform::NamedSemaphore (filtersSemaphoreName);
+
+    return processingSemaphore.isValid() && filtersSemaphore.isValid();
+}
+
+void SorvelAudioProcessor::retryOpeningSharedLocks()
+{
+    try
+    {
+        if (! openSharedLocks())
+            return;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return; // no room for the names: the next switch-on tries again
+    }
+
+    locksOpened = true;
+
+    // What construction would have done with the locks open.
+    allocateBuffers (getBlockSize());
 }
 
 juce::AudioProcessorEditor* SorvelAudioProcessor::createEditor()

@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <complex>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 /** The plug-in's processor: the eight parameters, the tilt filter design, the tilt
@@ -77,6 +79,8 @@ private:
     friend class SorvelAudioProcessorTestAccess;
 
     // Filter design, scheduling and buffers.
+    bool openSharedLocks();
+    void retryOpeningSharedLocks();
     static bool hostWantsImmediateDesigns();
     void requestFilterUpdate();
     void postRelayedDesignRequest();
@@ -156,10 +160,25 @@ private:
     std::atomic<double> designedSampleRate { 0.0 };
     sorvel::platform::NamedSemaphore processingSemaphore;
 
-    // False when the shared locks could not be opened: the instance then passes audio
+    // False while the shared locks are not both open: the instance then passes audio
     // through untouched and never designs, since it could not keep its work apart from
-    // other instances.
-    bool locksOpened = false;
+    // other instances. It tries again whenever the host switches it on.
+    std::atomic<bool> locksOpened { false };
+
+    // Kept by every design from start to end and by the destructor while it marks the
+    // instance as closing: a host may close the instance from another thread than the one
+    // that runs a design, and a design must neither use what the destructor frees nor take
+    // a shared lock whose handle the destructor is about to close.
+    std::mutex designLock;
+    bool closing = false;
+
+    // Where a test may hold up a design; the plug-in never sets it.
+    enum class DesignStage
+    {
+        started,               // holding designLock, no shared lock yet
+        holdingProcessingLock  // before the design work
+    };
+    std::function<void (DesignStage)> designStageReached;
 
     // Design requests made off the message thread reach it through the relay, which
     // posts the asynchronous update where posting may allocate.

@@ -1,5 +1,6 @@
 #include "platform/NamedSemaphore.h"
 
+#include <new>
 #include <utility>
 
 #include <windows.h>
@@ -13,6 +14,21 @@ HANDLE toHandle(void* handle)
 {
     return static_cast<HANDLE>(handle);
 }
+
+// The session keeps one namespace for named objects of every type. Under the semaphore's
+// own name our mutex could not be made where a build that uses semaphores (an older one of
+// ours included) left its semaphore, and would keep that build from making it; a name of
+// its own leaves each build its objects. "X_semaphore" becomes "X_mutex", any other name
+// gains "_mutex".
+std::string mutexName(const std::string& name)
+{
+    static const char suffix[] = "_semaphore";
+    constexpr std::size_t suffixLength = sizeof(suffix) - 1;
+
+    const bool hasSuffix = name.size() >= suffixLength
+                           && name.compare(name.size() - suffixLength, suffixLength, suffix) == 0;
+    return (hasSuffix ? name.substr(0, name.size() - suffixLength) : name) + "_mutex";
+}
 } // namespace
 
 // A named mutex rather than a semaphore: a semaphore held by a host that crashed stays
@@ -20,7 +36,14 @@ HANDLE toHandle(void* handle)
 // it for ever. A mutex whose owner died is handed to the next waiter.
 NamedSemaphore::NamedSemaphore(const std::string& name)
 {
-    handle = CreateMutexA(nullptr, FALSE, name.c_str());
+    try
+    {
+        handle = CreateMutexA(nullptr, FALSE, mutexName(name).c_str());
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Out of memory: the handle stays invalid.
+    }
 }
 
 NamedSemaphore::~NamedSemaphore()

@@ -248,8 +248,9 @@ TEST_F (SharedLocksTest, AProcessKilledWhileHoldingBlocksNeitherAnotherNorANewOn
 
 //==============================================================================
 // An instance whose locks cannot be opened: nothing allocated, nothing designed, audio
-// passed through untouched, no lock left held. Provoked in children whose limit on open
-// files leaves a chosen number of descriptors spare.
+// passed through untouched, no lock left held, until a switch-on by the host finds the
+// locks openable. Provoked in children whose limit on open files leaves a chosen number of
+// descriptors spare.
 struct LockReport
 {
     std::atomic<int> processingOpened, filtersOpened, locksOpened;
@@ -335,7 +336,6 @@ int instanceWithSpareDescriptors (int spare, LockReport& report)
 
     const long plansBefore = FftwMonitor::plansMade();
     auto processor = std::make_unique<SorvelAudioProcessor>();
-    setrlimit (RLIMIT_NOFILE, &normal);
 
     SorvelAudioProcessorTestAccess access (*processor);
     report.processingOpened = access.processingSemaphore().isValid() ? 1 : 0;
@@ -343,14 +343,18 @@ int instanceWithSpareDescriptors (int spare, LockReport& report)
     report.locksOpened = access.locksOpened() ? 1 : 0;
 
     if (access.locksOpened())
+    {
+        setrlimit (RLIMIT_NOFILE, &normal);
         return 0; // an ordinary instance, as every other test has
+    }
 
     if (! holdsNoBuffersAndNoPlans (access) || FftwMonitor::plansMade() != plansBefore)
         return 11;
     if (processor->isUpdatePending() || access.filtersReady())
         return 12;
 
-    // Every parameter set to change the sound: nothing may.
+    // Switched on while the locks still cannot be opened, with every parameter set to
+    // change the sound: nothing may.
     prepare (*processor);
     const std::pair<int, float> settings[] = { { SorvelAudioProcessor::tiltIndex, 1.0f },
                                                { SorvelAudioProcessor::trimIndex, 6.0f },
@@ -359,12 +363,36 @@ int instanceWithSpareDescriptors (int spare, LockReport& report)
     for (const auto& [index, value] : settings)
         processor->getParameters()[index]->setValue (value);
 
-    if (! passesThroughUntouched (*processor))
+    const bool untouched = passesThroughUntouched (*processor);
+    setrlimit (RLIMIT_NOFILE, &normal);
+
+    if (access.locksOpened() || ! untouched)
         return 13;
     if (! holdsNoBuffersAndNoPlans (access) || processor->isUpdatePending() || access.filtersReady())
         return 14;
     if (! noLockHeld())
         return 15;
+
+    // Blocks alone never open the locks: that would touch the file system on the audio thread.
+    if (! passesThroughUntouched (*processor) || access.locksOpened())
+        return 19;
+
+    // The next switch-on opens them, and the instance does what construction would have:
+    // buffers for the host's block size and a request for a design.
+    prepare (*processor);
+    if (! access.locksOpened() || access.allocatedBlockSize() != blockSize || ! processor->isUpdatePending())
+        return 20;
+
+    // A forked child's message thread never handles its queue: the design runs here.
+    processNoise (*processor);
+    access.computeFilters();
+    auto block = noiseBlock (blockSize, 5);
+    const auto input = block;
+    process (*processor, block);
+    if (! filterSpectraAreDesigned (access) || block.getSample (0, 100) == input.getSample (0, 100))
+        return 21;
+    if (! noLockHeld())
+        return 22;
 
     processor.reset();
 
@@ -383,7 +411,7 @@ int instanceWithSpareDescriptors (int spare, LockReport& report)
     return noLockHeld() && filterSpectraAreDesigned (nextAccess) ? 0 : 18;
 }
 
-TEST_F (SharedLocksTest, AnInstanceWhoseLocksCannotBeOpenedPassesAudioThroughAndHoldsNothing)
+TEST_F (SharedLocksTest, AnInstanceWhoseLocksCannotBeOpenedPassesAudioThroughUntilASwitchOnOpensThem)
 {
     SharedMemory<LockReport> reports[8];
     std::set<std::pair<int, int>> openedStates;

@@ -2,11 +2,15 @@
 
 #include "processor/SorvelAudioProcessor.h"
 
+#include <functional>
+#include <utility>
+
 /** Reaches into the processor's private state for white-box tests. */
 class SorvelAudioProcessorTestAccess
 {
 public:
     using Complex = SorvelAudioProcessor::Complex;
+    using DesignStage = SorvelAudioProcessor::DesignStage;
 
     explicit SorvelAudioProcessorTestAccess (SorvelAudioProcessor& p) : processor (p) {}
 
@@ -50,6 +54,10 @@ public:
     void requestFilterUpdate() { processor.requestFilterUpdate(); }
     void buildTiltSpectrum (float slope, Complex* target) { processor.buildTiltSpectrum (slope, target); }
     void minimumPhase (const float* response, std::vector<float>& output) { processor.minimumPhase (response, output); }
+
+    /** Called by every design of this instance at each stage it reaches, on the design's
+        thread; a hook that blocks holds the design up there. Set it before the design runs. */
+    void onDesignStage (std::function<void (DesignStage)> hook) { processor.designStageReached = std::move (hook); }
 
     sorvel::platform::NamedSemaphore& processingSemaphore() const { return processor.processingSemaphore; }
     sorvel::platform::NamedSemaphore& filtersSemaphore() const { return processor.filtersSemaphore; }

@@ -1,8 +1,10 @@
 // The plug-in's two shared locks between processes of one session, as two hosts on one
 // desktop share them: a second process (this program, started again as a lock holder)
-// takes a lock by the plug-in's own name through the platform layer, and this process
-// shows that it, and a designed plug-in instance in it, wait for that lock; then that they
-// carry on once the holder gives it back or is killed while holding it.
+// takes a lock's mutex by the name the system knows it by, as any build of ours, 32-bit or
+// 64-bit, opens it; this process shows that the platform layer's handle of the lock, and a
+// designed plug-in instance, wait for that mutex; then that they carry on once the holder
+// gives it back or is killed while holding it. Last, how the platform layer names its
+// mutexes.
 
 #include "LoadedPluginSuite.h"
 #include "WindowsPluginPlay.h"
@@ -56,24 +58,27 @@ UINT holdLock (const wchar_t* lockName, const wchar_t* readyName, const wchar_t*
     if (ready == nullptr || letGo == nullptr)
         return noEvents;
 
-    sorvel::platform::NamedSemaphore lock (narrowed (lockName));
+    const HANDLE lock = CreateMutexW (nullptr, FALSE, lockName);
 
-    if (! lock.isValid())
+    if (lock == nullptr)
         return lockNotOpened;
 
-    if (! lock.wait())
+    const DWORD taken = WaitForSingleObject (lock, INFINITE);
+
+    if (taken != WAIT_OBJECT_0 && taken != WAIT_ABANDONED)
         return lockNotTaken;
 
     SetEvent (ready);
 
     // Bounded, so that a holder whose test went away does not hold the lock for ever.
     const DWORD waited = WaitForSingleObject (letGo, 60000);
-    lock.release();
+    ReleaseMutex (lock);
+    CloseHandle (lock);
     return waited == WAIT_OBJECT_0 ? gaveItBack : neverToldToLetGo;
 }
 
-// Started as "<this program> --hold-lock <lock> <ready event> <let-go event>", the program
-// holds the lock and ends before any test runs.
+// Started as "<this program> --hold-lock <mutex> <ready event> <let-go event>", the program
+// holds the mutex and ends before any test runs.
 const bool ranAsLockHolder = [] {
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW (GetCommandLineW(), &argc);
@@ -285,17 +290,18 @@ BackgroundCall playBlockInBackground (std::shared_ptr<VstPluginInstance> plugin,
 struct LockCase
 {
     const char* label;
-    const char* name;
+    const char* name;      // as the processor opens it through the platform layer
+    const char* mutexName; // as the system knows it
 };
 
 void PrintTo (const LockCase& lock, std::ostream* os)
 {
-    *os << lock.name;
+    *os << lock.mutexName;
 }
 
 const LockCase sharedLocks[] = {
-    { "processing", "Local\\HarwenAudioPSorvel_semaphore" },
-    { "filters", "Local\\HarwenAudioComputeFilters_semaphore" },
+    { "processing", "Local\\HarwenAudioPSorvel_semaphore", "Local\\HarwenAudioPSorvel_mutex" },
+    { "filters", "Local\\HarwenAudioComputeFilters_semaphore", "Local\\HarwenAudioComputeFilters_mutex" },
 };
 
 class SharedLock : public testhost::LoadedPluginSuite, public ::testing::WithParamInterface<LockCase>
@@ -312,7 +318,7 @@ protected:
 
 TEST_P (SharedLock, HeldByAnotherProcessKeepsThisOneWaitingUntilItIsGivenBack)
 {
-    LockHolderProcess holder (GetParam().name);
+    LockHolderProcess holder (GetParam().mutexName);
     ASSERT_TRUE (holder.holdsTheLock());
 
     auto waiter = takeLock (GetParam().name);
@@ -326,7 +332,7 @@ TEST_P (SharedLock, HeldByAnotherProcessHoldsUpTheBlocksOfADesignedInstance)
 {
     const auto plugin = designedPlugin();
 
-    LockHolderProcess holder (GetParam().name);
+    LockHolderProcess holder (GetParam().mutexName);
     ASSERT_TRUE (holder.holdsTheLock());
 
     // This thread handles no messages meanwhile: as JUCE's message thread it would wait
@@ -341,7 +347,7 @@ TEST_P (SharedLock, HeldByAnotherProcessHoldsUpTheBlocksOfADesignedInstance)
 
 TEST_P (SharedLock, HolderKilledWhileHoldingHandsItToTheNextWaiter)
 {
-    LockHolderProcess holder (GetParam().name);
+    LockHolderProcess holder (GetParam().mutexName);
     ASSERT_TRUE (holder.holdsTheLock());
 
     auto waiter = takeLock (GetParam().name);
@@ -355,7 +361,7 @@ TEST_P (SharedLock, HolderKilledWhileHoldingLeavesNoInstanceWaiting)
 {
     const auto plugin = designedPlugin();
 
-    LockHolderProcess holder (GetParam().name);
+    LockHolderProcess holder (GetParam().mutexName);
     ASSERT_TRUE (holder.holdsTheLock());
 
     auto block = playBlockInBackground (plugin, 78);
@@ -379,4 +385,45 @@ TEST_P (SharedLock, HolderKilledWhileHoldingLeavesNoInstanceWaiting)
 
 INSTANTIATE_TEST_SUITE_P (BothLocks, SharedLock, ::testing::ValuesIn (sharedLocks),
                           [] (const ::testing::TestParamInfo<LockCase>& info) { return std::string (info.param.label); });
+
+//==============================================================================
+// The platform layer's mutex never takes the name it is given, which a semaphore of a
+// build with semaphore locks may have.
+struct NameCase
+{
+    const char* given;
+    const char* mutexName;
+};
+
+void PrintTo (const NameCase& names, std::ostream* os)
+{
+    *os << names.given;
+}
+
+class MutexName : public ::testing::TestWithParam<NameCase>
+{
+};
+
+TEST_P (MutexName, IsDerivedFromTheGivenNameAndLeavesThatOneFree)
+{
+    sorvel::platform::NamedSemaphore lock (GetParam().given);
+    ASSERT_TRUE (lock.isValid());
+
+    const HANDLE mutex = OpenMutexA (SYNCHRONIZE, FALSE, GetParam().mutexName);
+    EXPECT_NE (mutex, nullptr) << "no mutex named " << GetParam().mutexName;
+
+    const HANDLE semaphore = CreateSemaphoreA (nullptr, 1, 1, GetParam().given);
+    const DWORD error = GetLastError();
+    EXPECT_NE (semaphore, nullptr) << "error " << error;
+    EXPECT_NE (error, static_cast<DWORD> (ERROR_ALREADY_EXISTS));
+
+    for (HANDLE handle : { mutex, semaphore })
+        if (handle != nullptr)
+            CloseHandle (handle);
+}
+
+INSTANTIATE_TEST_SUITE_P (Names, MutexName,
+                          ::testing::Values (NameCase { "Local\\SorvelTestNameA_semaphore", "Local\\SorvelTestNameA_mutex" },
+                                             NameCase { "Local\\SorvelTestNameB", "Local\\SorvelTestNameB_mutex" },
+                                             NameCase { "Local\\SorvelTestNameC_semaphore_x", "Local\\SorvelTestNameC_semaphore_x_mutex" }));
 } // namespace

@@ -1,7 +1,8 @@
 # What only the Windows DLL has, checked under wine: exports by ordinal, the version
 # resource read through the system's API, the shared locks as named mutexes between
 # processes (a holder killed while holding included), a lock name taken by another kind of
-# object, and the host rule for executables in a "WaveLab" folder.
+# object, semaphores under the names a build with semaphore locks uses, a close off the
+# message thread during a design, and the host rule for executables in a "WaveLab" folder.
 
 sorvel_add_wine_test(WindowsDllTest
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/WindowsDllTest.cpp
@@ -18,6 +19,18 @@ sorvel_add_wine_test(WindowsLocksTest
 sorvel_add_wine_test(WindowsSquattedLockTest
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/WindowsSquattedLockTest.cpp
     LIBS sorvel_testhost
+    TIMEOUT 300)
+
+# A program of its own: the semaphores must be in the session before the plug-in loads.
+sorvel_add_wine_test(WindowsOtherBuildSemaphoresTest
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/WindowsOtherBuildSemaphoresTest.cpp
+    LIBS sorvel_testhost
+    TIMEOUT 300)
+
+# The processor itself from the shared code, with JUCE's message thread in this program.
+sorvel_add_wine_test(WindowsCloseDuringDesignTest
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/WindowsCloseDuringDesignTest.cpp
+    LIBS Sorvel
     TIMEOUT 300)
 
 # Copies run from a folder whose name holds "WaveLab", where the host rule makes every

@@ -1,8 +1,9 @@
-// An instance whose processing lock cannot be opened: an event already has the lock's name
-// in the session, so the system refuses a mutex of that name. Such an instance cannot keep
-// its work apart from the other instances: it passes audio through untouched and never
-// designs. Once the name is free again, a new instance in the same process works normally
-// beside it.
+// An instance whose processing lock cannot be opened: an event already has the name of the
+// lock's mutex in the session, so the system refuses a mutex of that name. Such an instance
+// cannot keep its work apart from the other instances: it passes audio through untouched
+// and never designs, and each switch-on by the host tries the locks again. Once the name is
+// free again, a new instance in the same process works normally beside it, and a lock-less
+// one that the host switches on again opens its locks and plays wet.
 //
 // A program of its own: the name can only be taken by an event in a session where no
 // instance has opened the lock yet, so no other test may load the plug-in before.
@@ -27,13 +28,16 @@ namespace
 using namespace windowstest;
 using testhost::VstPluginInstance;
 
-constexpr const char* processingLockName = "Local\\HarwenAudioPSorvel_semaphore";
+// The name of the processing lock's mutex.
+constexpr const char* processingLockName = "Local\\HarwenAudioPSorvel_mutex";
+
+constexpr int blockSize = 512;
 
 class SquattedLockName : public ::testing::Test
 {
 protected:
-    // The name is taken before the plug-in is loaded, and the lock-less instances made
-    // while it is taken; the tests hold with the name taken or freed since.
+    // The name is taken before the plug-in is loaded, and the lock-less instances made and
+    // switched on while it is taken; the tests hold with the name taken or freed since.
     static void SetUpTestSuite()
     {
         squatter = CreateEventA (nullptr, TRUE, FALSE, processingLockName);
@@ -45,6 +49,8 @@ protected:
         {
             *instance = std::make_shared<VstPluginInstance> (library);
             (*instance)->open();
+            (*instance)->setParameter (sorveltest::tilt, 1.0f);
+            (*instance)->startProcessing (48000.0, blockSize);
         }
     }
 
@@ -90,6 +96,7 @@ const Settings settingsTable[] = {
     { "everything, linear phase, longer blocks", -1.0f, 1.0f, -3.0f, -6.0f, 6.0f, 96000.0, 2048 },
 };
 
+// Every switch-on below tries the locks again, and finds the name still taken.
 TEST_F (SquattedLockName, InstanceWithoutItsLockPassesEveryBlockThroughBitExact)
 {
     unsigned seed = 1;
@@ -119,16 +126,13 @@ TEST_F (SquattedLockName, InstanceWithoutItsLockPassesEveryBlockThroughBitExact)
     }
 }
 
+// The lock-less instance here was switched on only while the name was taken.
 TEST_F (SquattedLockName, OnceTheNameIsFreeANewInstanceWorksBesideTheLocklessOne)
 {
     freeTheName();
 
-    constexpr int blockSize = 512;
     const auto working = startedPlugin (library, blockSize);
     ASSERT_FALSE (playUntilWet (*working, blockSize, hangLimit).empty()) << "no design within the limit";
-
-    otherLockless->setParameter (sorveltest::tilt, 1.0f);
-    otherLockless->startProcessing (48000.0, blockSize);
 
     // Played in turns: neither changes what the other does.
     for (unsigned b = 0; b < 20; ++b)
@@ -145,5 +149,40 @@ TEST_F (SquattedLockName, OnceTheNameIsFreeANewInstanceWorksBesideTheLocklessOne
     working->setSampleRate (44100.0);
     working->resume();
     EXPECT_FALSE (playUntilWet (*working, blockSize, hangLimit).empty()) << "no new design after a rate change";
+}
+
+// The lock-less instance here was last switched on while the name was taken.
+TEST_F (SquattedLockName, OnceTheNameIsFreeALocklessInstanceSwitchedOnAgainOpensItsLocksAndPlaysWet)
+{
+    freeTheName();
+
+    lockless->setParameter (sorveltest::tilt, 1.0f);
+    lockless->setParameter (sorveltest::linPhase, 0.0f);
+    lockless->setParameter (sorveltest::trim, 0.0f);
+    lockless->setParameter (sorveltest::low, 0.0f);
+    lockless->setParameter (sorveltest::high, 0.0f);
+
+    // Blocks alone do not open the locks: only a switch-on does.
+    for (unsigned b = 0; b < 5; ++b)
+    {
+        const auto in = noiseBlock (blockSize, 10 + b);
+        Channels out;
+        lockless->process (in, out);
+        EXPECT_TRUE (out == in) << "block " << b << " came out " << nameOf (classify (in, out));
+    }
+
+    lockless->suspend();
+    lockless->startProcessing (48000.0, blockSize);
+    ASSERT_FALSE (playUntilWet (*lockless, blockSize, hangLimit).empty()) << "no design after the switch-on";
+
+    // A new instance designs and plays beside it.
+    const auto working = startedPlugin (library, blockSize);
+    ASSERT_FALSE (playUntilWet (*working, blockSize, hangLimit).empty()) << "no design for a new instance";
+
+    for (unsigned b = 0; b < 10; ++b)
+    {
+        EXPECT_EQ (playBlock (*lockless, blockSize, 2000 + b), BlockKind::processed) << "block " << b;
+        EXPECT_EQ (playBlock (*working, blockSize, 3000 + b), BlockKind::processed) << "block " << b;
+    }
 }
 } // namespace
