@@ -18,5 +18,7 @@ status=0
 for dir in build build-win64 build-win32; do
   echo "== tests in $dir"
   (cd "$dir" && ctest --output-on-failure --timeout 1800 -j "${SORVEL_TEST_JOBS:-2}") || status=1
+  # CTest lists skipped tests without a reason: say it under the list.
+  if [ "$dir" = build-win32 ]; then python3 scripts/can-run-32bit.py || true; fi
 done
 exit "$status"
