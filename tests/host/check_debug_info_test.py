@@ -6,16 +6,13 @@ its side file with one fault each: each must be reported.
 """
 
 import os
-import shutil
 import sys
-import tempfile
 import unittest
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "support"))
 import check_debug_info  # noqa: E402
-import debug_link  # noqa: E402
 from debug_link_faults import DebugLinkFaults  # noqa: E402
 
 LIBRARY = None
@@ -23,14 +20,7 @@ LIBRARY = None
 
 class PatchedCopies(DebugLinkFaults, unittest.TestCase):
     def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="check_debug_info_test.")
-        self.addCleanup(shutil.rmtree, self.folder)
-        with open(LIBRARY, "rb") as f:
-            self.original = f.read()
-        self.file_name = os.path.basename(LIBRARY)
-        link = check_debug_info.read_sections(LIBRARY).link
-        self.assertIsNotNone(link, f"{LIBRARY} has no debug link to start from")
-        self.side_file = os.path.join(os.path.dirname(LIBRARY), debug_link.parse_link(link)[0])
+        self.start_from(LIBRARY, check_debug_info.read_sections)
 
     def check_file(self, path):
         return check_debug_info.check(path)

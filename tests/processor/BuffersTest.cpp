@@ -2,6 +2,7 @@
 #include "ChildProcess.h"
 #include "FftwMonitor.h"
 #include "JuceTestEnvironment.h"
+#include "LockProtocolTest.h"
 #include "ProcessorTestHelpers.h"
 #include "SharedLockMonitor.h"
 
@@ -26,20 +27,9 @@ const auto* const juceEnvironment = ::testing::AddGlobalTestEnvironment (new Juc
 
 constexpr int cepstrumLength = 16384;
 
-class BuffersTest : public ::testing::Test
+class BuffersTest : public LockProtocolTest<>
 {
 protected:
-    static void SetUpTestSuite() { SharedLockMonitor::install(); }
-
-    void SetUp() override { violationsBefore = SharedLockMonitor::violationCount(); }
-
-    void TearDown() override
-    {
-        dispatchPendingMessages();
-        EXPECT_EQ (SharedLockMonitor::violationCount(), violationsBefore) << SharedLockMonitor::firstViolation();
-        EXPECT_EQ (SharedLockMonitor::processingHolders(), 0);
-    }
-
     /** A processor that has designed its filters and run noise through every buffer. */
     static std::unique_ptr<SorvelAudioProcessor> busyProcessor()
     {
@@ -58,8 +48,6 @@ protected:
 
         return processor;
     }
-
-    int violationsBefore = 0;
 };
 
 void expectNoLockHeld()

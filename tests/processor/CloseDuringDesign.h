@@ -6,12 +6,16 @@
 
 #include "ProcessorTestHelpers.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <thread>
 
 namespace processortest
@@ -27,6 +31,29 @@ struct CloseDuringDesign
     bool buffersThereAtProcessingLock = false; // the design found them once it held the processing lock
     bool closeFinished = false;                // the destructor finished, after the design
 };
+
+/** A stage at which a design is held up, for suites that run the close at each. */
+struct StageCase
+{
+    const char* label;
+    DesignStage stage;
+};
+
+inline void PrintTo (const StageCase& stageCase, std::ostream* os)
+{
+    *os << stageCase.label;
+}
+
+inline auto everyStage()
+{
+    return ::testing::Values (StageCase { "BeforeItsFirstSharedLock", DesignStage::started },
+                              StageCase { "HoldingTheProcessingLock", DesignStage::holdingProcessingLock });
+}
+
+inline std::string stageName (const ::testing::TestParamInfo<StageCase>& info)
+{
+    return info.param.label;
+}
 
 /** How long the destructor is given to get ahead of a held-up design, if anything let it.
     A destructor that does not wait finishes in a fraction of this. */
@@ -120,5 +147,14 @@ inline CloseDuringDesign closeDuringDesign (std::unique_ptr<SorvelAudioProcessor
     closer.join();
     seen.closeFinished = true;
     return seen;
+}
+
+/** After a design that was held up: the close waited for it and freed nothing under it. */
+inline void expectCloseWaitedForTheDesign (const CloseDuringDesign& seen)
+{
+    EXPECT_TRUE (seen.closeBegan);
+    EXPECT_TRUE (seen.buffersKeptWhileHeldUp) << "freed while the design was held up";
+    EXPECT_TRUE (seen.buffersThereAtProcessingLock) << "the design went on without its buffers";
+    EXPECT_TRUE (seen.closeFinished);
 }
 } // namespace processortest

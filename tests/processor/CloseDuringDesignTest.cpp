@@ -4,12 +4,10 @@
 
 #include "CloseDuringDesign.h"
 #include "JuceTestEnvironment.h"
+#include "LockProtocolTest.h"
 #include "SharedLockMonitor.h"
 
 #include <gtest/gtest.h>
-
-#include <ostream>
-#include <string>
 
 namespace
 {
@@ -18,35 +16,14 @@ using Lock = SharedLockMonitor::Lock;
 
 const auto* const juceEnvironment = ::testing::AddGlobalTestEnvironment (new JuceTestEnvironment);
 
-struct StageCase
-{
-    const char* label;
-    DesignStage stage;
-};
-
-std::ostream& operator<< (std::ostream& out, const StageCase& stageCase)
-{
-    return out << stageCase.label;
-}
-
-class CloseDuringDesignTest : public ::testing::TestWithParam<StageCase>
+class CloseDuringDesignTest : public LockProtocolTest<::testing::TestWithParam<StageCase>>
 {
 protected:
-    static void SetUpTestSuite() { SharedLockMonitor::install(); }
-
     void SetUp() override
     {
         ASSERT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
-        violationsBefore = SharedLockMonitor::violationCount();
+        LockProtocolTest::SetUp();
     }
-
-    void TearDown() override
-    {
-        dispatchPendingMessages();
-        EXPECT_EQ (SharedLockMonitor::violationCount(), violationsBefore) << SharedLockMonitor::firstViolation();
-    }
-
-    int violationsBefore = 0;
 };
 
 TEST_P (CloseDuringDesignTest, TheDestructorWaitsForTheDesignAndBothLocksEndUpFree)
@@ -60,10 +37,7 @@ TEST_P (CloseDuringDesignTest, TheDestructorWaitsForTheDesignAndBothLocksEndUpFr
     const auto seen = closeDuringDesign (instanceWithDesignPending(), GetParam().stage);
 
     ASSERT_TRUE (seen.designHeldUp) << "no design ran";
-    EXPECT_TRUE (seen.closeBegan);
-    EXPECT_TRUE (seen.buffersKeptWhileHeldUp) << "freed while the design was held up";
-    EXPECT_TRUE (seen.buffersThereAtProcessingLock) << "the design went on without its buffers";
-    EXPECT_TRUE (seen.closeFinished);
+    expectCloseWaitedForTheDesign (seen);
 
     EXPECT_EQ (SharedLockMonitor::processingHolders(), 0);
     EXPECT_FALSE (SharedLockMonitor::thisThreadHolds (Lock::processing));
@@ -78,8 +52,5 @@ TEST_P (CloseDuringDesignTest, TheDestructorWaitsForTheDesignAndBothLocksEndUpFr
     });
 }
 
-INSTANTIATE_TEST_SUITE_P (Stages, CloseDuringDesignTest,
-                          ::testing::Values (StageCase { "BeforeItsFirstSharedLock", DesignStage::started },
-                                             StageCase { "HoldingTheProcessingLock", DesignStage::holdingProcessingLock }),
-                          [] (const ::testing::TestParamInfo<StageCase>& info) { return std::string (info.param.label); });
+INSTANTIATE_TEST_SUITE_P (Stages, CloseDuringDesignTest, everyStage(), stageName);
 } // namespace

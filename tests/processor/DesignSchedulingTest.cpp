@@ -1,6 +1,7 @@
 #include "ChildProcess.h"
 #include "FftwMonitor.h"
 #include "JuceTestEnvironment.h"
+#include "LockProtocolTest.h"
 #include "ProcessorTestHelpers.h"
 #include "SharedLockMonitor.h"
 
@@ -25,22 +26,13 @@ namespace fs = std::filesystem;
 
 const auto* const juceEnvironment = ::testing::AddGlobalTestEnvironment (new JuceTestEnvironment);
 
-class DesignSchedulingTest : public ::testing::Test
+class DesignSchedulingTest : public LockProtocolTest<>
 {
 protected:
-    static void SetUpTestSuite() { SharedLockMonitor::install(); }
-
     void SetUp() override
     {
         ASSERT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
-        violationsBefore = SharedLockMonitor::violationCount();
-    }
-
-    void TearDown() override
-    {
-        dispatchPendingMessages();
-        EXPECT_EQ (SharedLockMonitor::violationCount(), violationsBefore) << SharedLockMonitor::firstViolation();
-        EXPECT_EQ (SharedLockMonitor::processingHolders(), 0);
+        LockProtocolTest::SetUp();
     }
 
     /** Designs run by JUCE's message thread: each design takes the filters lock once to
@@ -54,8 +46,6 @@ protected:
         dispatchPendingMessages();
         return designsOnMessageThread() - before;
     }
-
-    int violationsBefore = 0;
 };
 
 TEST_F (DesignSchedulingTest, ManyRequestsBeforeTheMessageThreadRunsGiveOneDesign)

@@ -1,6 +1,7 @@
 #include "ChildProcess.h"
 #include "FftwMonitor.h"
 #include "JuceTestEnvironment.h"
+#include "LockProtocolTest.h"
 #include "ProcessorTestHelpers.h"
 #include "SharedLockMonitor.h"
 #include "SharedMemory.h"
@@ -50,20 +51,14 @@ bool eventually (const std::function<bool()>& condition)
     return true;
 }
 
-class SharedLocksTest : public ::testing::Test
+class SharedLocksTest : public LockProtocolTest<>
 {
 protected:
-    static void SetUpTestSuite() { SharedLockMonitor::install(); }
-
-    void SetUp() override { violationsBefore = SharedLockMonitor::violationCount(); }
-
     void TearDown() override
     {
         // A test that failed with its holder still stalled has killed it on the way out.
         SharedLockMonitor::forgetStalledHolder();
-        dispatchPendingMessages();
-        EXPECT_EQ (SharedLockMonitor::violationCount(), violationsBefore) << SharedLockMonitor::firstViolation();
-        EXPECT_EQ (SharedLockMonitor::processingHolders(), 0);
+        LockProtocolTest::TearDown();
     }
 
     /** An instance that has designed its filters at the test rate and processes blocks
@@ -78,8 +73,6 @@ protected:
         processNoise (*processor);
         return processor;
     }
-
-    int violationsBefore = 0;
 };
 
 // In both tests below the lock monitor does the checking, on tear-down: any two holders of

@@ -1,15 +1,13 @@
 """The faults a debug-information check must report, patched into copies of a built
 plug-in and its side file; the same for the Linux library and the Windows DLLs.
 
-Mixed into a unittest.TestCase that sets, in setUp:
-    self.original   the built plug-in's bytes
-    self.file_name  its file name
-    self.side_file  the path of its side file
-    self.folder     an empty folder that the test removes afterwards
-and defines check_file(path), which returns the checker's problems for the file at path.
+Mixed into a unittest.TestCase that calls start_from in setUp and defines check_file(path),
+which returns the checker's problems for the file at path.
 """
 
 import os
+import shutil
+import tempfile
 import zlib
 
 import debug_link
@@ -36,6 +34,19 @@ def link_crc_offset(data, side_name):
 
 
 class DebugLinkFaults:
+    def start_from(self, plugin, read_sections):
+        """Sets what the cases start from: the built plug-in at path plugin (its bytes and file
+        name), its side file as its debug link names it (read_sections(path).link), and an
+        empty folder for the copies that goes with the test."""
+        self.folder = tempfile.mkdtemp(prefix=f"{type(self).__module__}.")
+        self.addCleanup(shutil.rmtree, self.folder)
+        with open(plugin, "rb") as f:
+            self.original = f.read()
+        self.file_name = os.path.basename(plugin)
+        link = read_sections(plugin).link
+        self.assertIsNotNone(link, f"{plugin} has no debug link to start from")
+        self.side_file = os.path.join(os.path.dirname(plugin), debug_link.parse_link(link)[0])
+
     def problems_with_side(self, data, side, case):
         """The checker's problems for data as the plug-in, with side as its side file:
         REAL_SIDE, None for no side file, or the side file's bytes."""

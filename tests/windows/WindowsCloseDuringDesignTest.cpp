@@ -13,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-#include <string>
 #include <thread>
 
 #include <windows.h>
@@ -27,17 +25,6 @@ const auto* const juceEnvironment = ::testing::AddGlobalTestEnvironment (new Juc
 
 // The shared locks' mutexes, by the names the system knows them by.
 const char* const lockNames[] = { "Local\\HarwenAudioPSorvel_mutex", "Local\\HarwenAudioComputeFilters_mutex" };
-
-struct StageCase
-{
-    const char* label;
-    DesignStage stage;
-};
-
-void PrintTo (const StageCase& stageCase, std::ostream* os)
-{
-    *os << stageCase.label;
-}
 
 class WindowsCloseDuringDesign : public ::testing::TestWithParam<StageCase>
 {
@@ -61,10 +48,7 @@ TEST_P (WindowsCloseDuringDesign, TheDestructorWaitsForTheDesignAndBothLocksEndU
     const auto seen = closeDuringDesign (instanceWithDesignPending(), GetParam().stage);
 
     EXPECT_TRUE (seen.designHeldUp) << "no design ran";
-    EXPECT_TRUE (seen.closeBegan);
-    EXPECT_TRUE (seen.buffersKeptWhileHeldUp) << "freed while the design was held up";
-    EXPECT_TRUE (seen.buffersThereAtProcessingLock) << "the design went on without its buffers";
-    EXPECT_TRUE (seen.closeFinished);
+    expectCloseWaitedForTheDesign (seen);
 
     // From a thread that neither designed nor closed: a mutex still owned by either would
     // keep it out.
@@ -87,8 +71,5 @@ TEST_P (WindowsCloseDuringDesign, TheDestructorWaitsForTheDesignAndBothLocksEndU
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Stages, WindowsCloseDuringDesign,
-                          ::testing::Values (StageCase { "BeforeItsFirstSharedLock", DesignStage::started },
-                                             StageCase { "HoldingTheProcessingLock", DesignStage::holdingProcessingLock }),
-                          [] (const ::testing::TestParamInfo<StageCase>& info) { return std::string (info.param.label); });
+INSTANTIATE_TEST_SUITE_P (Stages, WindowsCloseDuringDesign, everyStage(), stageName);
 } // namespace

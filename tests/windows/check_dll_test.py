@@ -7,10 +7,8 @@ The same for the DLL's side file of debug information and the link to it.
 """
 
 import os
-import shutil
 import struct
 import sys
-import tempfile
 import unittest
 
 import pefile
@@ -19,8 +17,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "support"))
 import check_dll  # noqa: E402
-import debug_link  # noqa: E402
-from debug_link_faults import DebugLinkFaults  # noqa: E402
+from debug_link_faults import DebugLinkFaults, replace_once  # noqa: E402
 
 DLL = None
 MACHINE = None
@@ -44,29 +41,13 @@ def _import_name_offsets(path):
     return offsets
 
 
-def _replace_once(data, old, new):
-    """Overwrites one occurrence of old with new, padded with zeros to the same length."""
-    assert len(new) <= len(old), (old, new)
-    at = data.find(old)
-    assert at >= 0, f"{old!r} is not in the file"
-    assert data.find(old, at + 1) < 0, f"{old!r} is in the file more than once"
-    data[at:at + len(old)] = new + b"\0" * (len(old) - len(new))
-
-
 def _utf16(text):
     return text.encode("utf-16-le")
 
 
 class PatchedCopies(DebugLinkFaults, unittest.TestCase):
     def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="check_dll_test.")
-        self.addCleanup(shutil.rmtree, self.folder)
-        with open(DLL, "rb") as f:
-            self.original = f.read()
-        self.file_name = "Sorvel.dll"
-        link = check_dll.read_sections(DLL).link
-        self.assertIsNotNone(link, f"{DLL} has no debug link to start from")
-        self.side_file = os.path.join(os.path.dirname(DLL), debug_link.parse_link(link)[0])
+        self.start_from(DLL, check_dll.read_sections)
         # The copies below are checked as a whole, debug link included: their side file is
         # the built one.
         os.symlink(os.path.abspath(self.side_file), os.path.join(self.folder, os.path.basename(self.side_file)))
@@ -135,7 +116,7 @@ class PatchedCopies(DebugLinkFaults, unittest.TestCase):
         for old, new, fragments in cases:
             with self.subTest(fault=new.decode("utf-16-le")):
                 data = bytearray(self.original)
-                _replace_once(data, old, new)
+                replace_once(data, old, new)
                 self.assertReported(self.problems_of(bytes(data)), *fragments)
 
     def test_import_faults(self):
