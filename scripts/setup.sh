@@ -7,9 +7,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-
 PACKAGES=(
   build-essential cmake pkg-config ninja-build
   juce-modules-source libfftw3-dev
@@ -24,28 +21,11 @@ PACKAGES=(
   dpkg-dev apt debian-archive-keyring googletest wine64 python3-pefile
 )
 
-# The 32-bit DLL runs under Debian's 32-bit wine where this machine runs 32-bit programs;
-# elsewhere its wine tests are reported as skipped and it is only checked as a file.
-if python3 scripts/can-run-32bit.py; then
-  PACKAGES+=(wine32:i386)
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    $SUDO dpkg --add-architecture i386
-    apt_lists_stale=1
-  fi
-else
-  echo "setup: 32-bit programs do not run here; the 32-bit DLL will only be checked as a file"
-fi
+bash scripts/install-packages.sh "${PACKAGES[@]}"
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ] || [ -n "${apt_lists_stale:-}" ]; then
-  $SUDO apt-get update -qq
-fi
-if [ "${#missing[@]}" -gt 0 ]; then
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# Decided only now, with python3 in place: whether the 32-bit DLL runs here, under Debian's
+# 32-bit wine (installed where it does).
+bash scripts/setup-32bit-wine.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$(nproc)"
