@@ -39,9 +39,10 @@ string(SHA256 _copy_key "${_juce_listing}recipe ${_recipe_digest}\n")
 
 # An upgrade of the package reaches a build that only runs "cmake --build": the package's
 # file list changes with every install, and the build then configures again.
-set(_juce_package_files "/var/lib/dpkg/info/juce-modules-source.md5sums")
-if(EXISTS "${_juce_package_files}")
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_juce_package_files}")
+set(SORVEL_JUCE_PACKAGE_FILE_LIST "/var/lib/dpkg/info/juce-modules-source.md5sums" CACHE FILEPATH
+    "The file list of the package that installs the JUCE module sources")
+if(EXISTS "${SORVEL_JUCE_PACKAGE_FILE_LIST}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${SORVEL_JUCE_PACKAGE_FILE_LIST}")
 endif()
 
 set(_stamped_key "")
@@ -57,6 +58,12 @@ if(NOT _stamped_key STREQUAL _copy_key)
     foreach(module IN LISTS _juce_modules)
         file(COPY "${SORVEL_JUCE_MODULES_SOURCE}/${module}" DESTINATION "${_copy}")
     endforeach()
+
+    # file(COPY) keeps the package's file times, older than the objects built from the
+    # previous copy: the build would keep most of those. Every file of a new copy carries
+    # the time it was made, so that everything built from JUCE is compiled again.
+    file(GLOB_RECURSE _copied_files LIST_DIRECTORIES false "${_copy}/*")
+    file(TOUCH_NOCREATE ${_copied_files})
 
     # Replaces one text in a module file, and insists that it was there.
     function(_sorvel_patch_juce file from to)
