@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Decides whether the 32-bit DLL runs here, by running a 32-bit program (scripts/can-run-32bit.py,
-# which needs the python3 that the set-up installs before it calls this step):
-#   it runs          Debian's 32-bit wine (wine32:i386) is installed, adding the i386
-#                    architecture where dpkg lacks it;
-#   the kernel says no  nothing is installed: the 32-bit DLL is only checked as a file, and
-#                    its wine tests are reported as skipped;
-#   anything else    the set-up stops with the probe's message: a probe that could not run
-#                    says nothing about the kernel.
+# Decides whether the 32-bit DLL runs here, by running a 32-bit program with
+# scripts/can-run-32bit.py (which needs the python3 that the set-up installs before this step):
+# - it runs: Debian's 32-bit wine (wine32:i386) is installed, with the i386 architecture
+#   added where dpkg lacks it;
+# - the kernel refuses it: nothing is installed, the probe's reason is shown, and the 32-bit
+#   DLL is only checked as a file (its wine tests are reported as skipped);
+# - anything else: the set-up stops with the probe's message, since a probe that could not
+#   run says nothing about the kernel.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
